@@ -1,0 +1,54 @@
+#pragma once
+// The GL view over EGL: a headless GLES2 context (Mesa, EGL_PLATFORM=surfaceless)
+// rendering into a framebuffer the size of the frame.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "eng/Geometry.h"
+
+namespace eng {
+
+class GLView {
+public:
+    // Creates an RGBA8888 context with depth and stencil and a frame-sized
+    // framebuffer as the default target. Null with *error set on failure.
+    static std::unique_ptr<GLView> createHeadless(int width, int height, std::string* error);
+    // The process's view, as the shell's renderer would hold it (not owned).
+    static GLView* shared();
+    static void setShared(GLView* view);
+    // Changes whenever a GL context is created: caches of GL objects (shader
+    // programs, buffers) compare it to know when to rebuild.
+    static uint64_t contextSerial();
+    ~GLView();
+
+    // Resizes the framebuffer.
+    void setFrameSize(float width, float height);
+    Size getFrameSize() const { return frameSize_; }
+    // Policy 1 fills the whole screen: scale = max(frame w / w, frame h / h).
+    void setDesignResolutionSize(float width, float height, int policy);
+    Size getDesignResolutionSize() const { return designSize_; }
+    float getScaleX() const { return scaleX_; }
+    float getScaleY() const { return scaleY_; }
+    // Binds the frame framebuffer and sets the viewport.
+    void makeCurrent();
+    void swapBuffers();
+    // The frame as RGBA8, top row first.
+    bool readPixels(std::vector<uint8_t>* rgba) const;
+
+private:
+    GLView() = default;
+    struct Egl;
+    std::unique_ptr<Egl> egl_;
+    Size frameSize_;
+    Size designSize_;
+    float scaleX_ = 1, scaleY_ = 1;
+    int policy_ = 1;
+    void createFramebuffer();
+};
+
+// Writes RGBA8 pixels (top row first) as a PNG file.
+bool SavePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
+
+}  // namespace eng

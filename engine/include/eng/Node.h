@@ -1,0 +1,110 @@
+#pragma once
+// Scene-graph nodes: a z-ordered child list and a 2D transform.
+#include <string>
+#include <vector>
+
+#include "eng/Geometry.h"
+#include "eng/Ref.h"
+
+namespace eng {
+
+class Node : public Ref {
+public:
+    static Node* create();  // autoreleased
+    ~Node() override;
+
+    const char* ScriptTypeName() const override { return "Node"; }
+
+    // Children are kept sorted by z, then by arrival order. Retains the child.
+    virtual void addChild(Node* child, int z = 0, int tag = -1);
+    void removeChild(Node* child, bool cleanup = true);
+    void removeFromParent();
+    void removeAllChildren();
+    Node* getChildByTag(int tag) const;
+    const std::vector<Node*>& getChildren() const { return children_; }
+    Node* getParent() const { return parent_; }
+    int getZOrder() const { return z_; }
+    // Moves the node among its siblings; it goes last among those of equal z.
+    void setZOrder(int z);
+    int getTag() const { return tag_; }
+    void setTag(int tag) { tag_ = tag; }
+
+    void setPosition(float x, float y);
+    Vec2 getPosition() const { return position_; }
+    void setAnchorPoint(float x, float y);
+    Vec2 getAnchorPoint() const { return anchor_; }
+    void setContentSize(float w, float h);
+    Size getContentSize() const { return contentSize_; }
+    void setScale(float s);
+    void setScale(float sx, float sy);
+    float getScaleX() const { return scaleX_; }
+    float getScaleY() const { return scaleY_; }
+    // Degrees, clockwise on screen.
+    void setRotation(float degrees);
+    float getRotation() const { return rotation_; }
+    void setVisible(bool visible) { visible_ = visible; }
+    bool isVisible() const { return visible_; }
+
+    // Local transform relative to the parent.
+    Mat4 nodeToParentTransform() const;
+
+    // Draws this node and its children under parentTransform (projection included).
+    virtual void visit(const Mat4& parentTransform);
+    virtual void draw(const Mat4& transform) {}
+
+    virtual void onEnter();
+    virtual void onExit();
+    bool isRunning() const { return running_; }
+    // Stops the node's scheduled work; called when it leaves the tree for good.
+    virtual void cleanup();
+
+    // Schedules this->update(dt) with the frame driver's scheduler; the update is
+    // paused while the node is not running (onEnter resumes it, onExit pauses it).
+    void scheduleUpdate(int priority = 0);
+    void unscheduleUpdate();
+
+protected:
+    Node() = default;
+    std::vector<Node*> children_;
+    Node* parent_ = nullptr;
+
+private:
+    int z_ = 0;
+    int tag_ = -1;
+    unsigned long arrival_ = 0;
+    unsigned long nextArrival_ = 0;
+    Vec2 position_;
+    Vec2 anchor_;
+    Size contentSize_;
+    float scaleX_ = 1, scaleY_ = 1, rotation_ = 0;
+    bool visible_ = true;
+    bool running_ = false;
+    void sortChildren();
+};
+
+class Scene : public Node {
+public:
+    static Scene* create();
+    const char* ScriptTypeName() const override { return "Scene"; }
+};
+
+class Layer : public Node {
+public:
+    static Layer* create();
+    const char* ScriptTypeName() const override { return "Layer"; }
+};
+
+// A layer filled with one colour over the design size.
+class ColorLayer : public Layer {
+public:
+    static ColorLayer* create(Color4B color);  // sized to the design size
+    const char* ScriptTypeName() const override { return "ColorLayer"; }
+    void setColor(Color4B color) { color_ = color; }
+    Color4B getColor() const { return color_; }
+    void draw(const Mat4& transform) override;
+
+private:
+    Color4B color_;
+};
+
+}  // namespace eng

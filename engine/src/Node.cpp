@@ -1,0 +1,178 @@
+// Scene-graph nodes: ownership of children, z-ordered visiting, transforms.
+#include "eng/Node.h"
+
+#include <algorithm>
+
+#include "eng/FrameDriver.h"
+#include "eng/Scheduler.h"
+
+namespace eng {
+namespace {
+
+bool DrawsBefore(const Node* a, int aZ, unsigned long aArrival, int bZ, unsigned long bArrival) {
+    return aZ != bZ ? aZ < bZ : aArrival < bArrival;
+}
+
+Scheduler* ExistingScheduler() {
+    FrameDriver* driver = FrameDriver::existing();
+    return driver ? driver->getScheduler() : nullptr;
+}
+
+}  // namespace
+
+Node* Node::create() {
+    Node* node = new Node();
+    node->autorelease();
+    return node;
+}
+
+Scene* Scene::create() {
+    Scene* scene = new Scene();
+    scene->autorelease();
+    return scene;
+}
+
+Layer* Layer::create() {
+    Layer* layer = new Layer();
+    layer->autorelease();
+    return layer;
+}
+
+Node::~Node() {
+    if (Scheduler* scheduler = ExistingScheduler()) scheduler->unscheduleAllForTarget(this);
+    for (Node* child : children_) {
+        child->parent_ = nullptr;
+        child->release();
+    }
+    children_.clear();
+}
+
+void Node::addChild(Node* child, int z, int tag) {
+    if (!child || child == this || child->parent_) return;
+    child->retain();
+    child->parent_ = this;
+    child->z_ = z;
+    if (tag != -1) child->tag_ = tag;
+    child->arrival_ = nextArrival_++;
+    // Later arrivals with the same z go last.
+    auto at = std::upper_bound(children_.begin(), children_.end(), child, [](const Node* a, const Node* b) {
+        return DrawsBefore(a, a->z_, a->arrival_, b->z_, b->arrival_);
+    });
+    children_.insert(at, child);
+    if (running_) child->onEnter();
+}
+
+void Node::removeChild(Node* child, bool cleanup) {
+    auto it = std::find(children_.begin(), children_.end(), child);
+    if (it == children_.end()) return;
+    children_.erase(it);
+    if (child->running_) child->onExit();
+    if (cleanup) child->cleanup();
+    child->parent_ = nullptr;
+    child->release();
+}
+
+void Node::removeFromParent() {
+    if (parent_) parent_->removeChild(this, true);
+}
+
+void Node::removeAllChildren() {
+    std::vector<Node*> leaving;
+    leaving.swap(children_);
+    for (Node* child : leaving) {
+        if (child->running_) child->onExit();
+        child->cleanup();
+        child->parent_ = nullptr;
+        child->release();
+    }
+}
+
+Node* Node::getChildByTag(int tag) const {
+    for (Node* child : children_) {
+        if (child->tag_ == tag) return child;
+    }
+    return nullptr;
+}
+
+void Node::setZOrder(int z) {
+    z_ = z;
+    if (!parent_) return;
+    // A moved child goes last among its new equals, as if it had just arrived.
+    arrival_ = parent_->nextArrival_++;
+    parent_->sortChildren();
+}
+
+void Node::sortChildren() {
+    std::stable_sort(children_.begin(), children_.end(), [](const Node* a, const Node* b) {
+        return DrawsBefore(a, a->z_, a->arrival_, b->z_, b->arrival_);
+    });
+}
+
+void Node::setPosition(float x, float y) {
+    position_ = {x, y};
+}
+
+void Node::setAnchorPoint(float x, float y) {
+    anchor_ = {x, y};
+}
+
+void Node::setContentSize(float w, float h) {
+    contentSize_ = {w, h};
+}
+
+void Node::setScale(float s) {
+    scaleX_ = scaleY_ = s;
+}
+
+void Node::setScale(float sx, float sy) {
+    scaleX_ = sx;
+    scaleY_ = sy;
+}
+
+void Node::setRotation(float degrees) {
+    rotation_ = degrees;
+}
+
+Mat4 Node::nodeToParentTransform() const {
+    // Positive rotation turns clockwise on screen (y up), hence the negated angle.
+    return Mat4::translation(position_.x, position_.y) * Mat4::rotationZ(-rotation_) *
+           Mat4::scale(scaleX_, scaleY_) *
+           Mat4::translation(-anchor_.x * contentSize_.width, -anchor_.y * contentSize_.height);
+}
+
+void Node::visit(const Mat4& parentTransform) {
+    if (!visible_) return;
+    const Mat4 transform = parentTransform * nodeToParentTransform();
+    size_t i = 0;
+    for (; i < children_.size() && children_[i]->z_ < 0; ++i) children_[i]->visit(transform);
+    draw(transform);
+    for (; i < children_.size(); ++i) children_[i]->visit(transform);
+}
+
+void Node::onEnter() {
+    running_ = true;
+    if (Scheduler* scheduler = ExistingScheduler()) scheduler->resumeTarget(this);
+    for (size_t i = 0; i < children_.size(); ++i) children_[i]->onEnter();
+}
+
+void Node::onExit() {
+    running_ = false;
+    if (Scheduler* scheduler = ExistingScheduler()) scheduler->pauseTarget(this);
+    for (size_t i = 0; i < children_.size(); ++i) children_[i]->onExit();
+}
+
+void Node::cleanup() {
+    if (Scheduler* scheduler = ExistingScheduler()) scheduler->unscheduleAllForTarget(this);
+    for (size_t i = 0; i < children_.size(); ++i) children_[i]->cleanup();
+}
+
+void Node::scheduleUpdate(int priority) {
+    // Off-stage nodes wait paused until they enter.
+    FrameDriver::shared()->getScheduler()->scheduleUpdateForTarget(this, priority, !running_);
+}
+
+void Node::unscheduleUpdate() {
+    if (Scheduler* scheduler = ExistingScheduler()) scheduler->unscheduleUpdateForTarget(this);
+}
+
+}  // namespace eng

@@ -1,0 +1,149 @@
+#include "Options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// "WxH" with non-negative integers.
+bool ParseSize(const std::string& text, int* width, int* height) {
+    size_t x = text.find('x');
+    if (x == std::string::npos || x == 0 || x + 1 >= text.size()) return false;
+    char* end = nullptr;
+    errno = 0;
+    long w = std::strtol(text.c_str(), &end, 10);
+    if (end != text.c_str() + x || errno != 0) return false;
+    long h = std::strtol(text.c_str() + x + 1, &end, 10);
+    if (*end != '\0' || errno != 0) return false;
+    if (w < 0 || h < 0 || w > 16384 || h > 16384) return false;
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+    return true;
+}
+
+bool ParseNumber(const std::string& text, double* value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    double v = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || errno != 0 || !std::isfinite(v)) return false;
+    *value = v;
+    return true;
+}
+
+bool ParseCount(const std::string& text, unsigned* value) {
+    if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long v = std::strtoul(text.c_str(), &end, 10);
+    if (*end != '\0' || errno != 0 || v > 0xFFFFFFFFul) return false;
+    *value = static_cast<unsigned>(v);
+    return true;
+}
+
+// "N:FILE.png" with N >= 1.
+bool ParseCapture(const std::string& text, CaptureRequest* capture) {
+    size_t colon = text.find(':');
+    if (colon == std::string::npos || colon + 1 >= text.size()) return false;
+    if (!ParseCount(text.substr(0, colon), &capture->frame) || capture->frame == 0) return false;
+    capture->path = text.substr(colon + 1);
+    return true;
+}
+
+}  // namespace
+
+std::string UsageText() {
+    return "usage: gamehost --root DIR [options]\n"
+           "Plays the Android app shell around libgame.so on a headless GL surface.\n"
+           "  --root DIR            resource root (required; must exist and be writable)\n"
+           "  --cache DIR           cache directory (default <root>/.cache, created)\n"
+           "  --assets DIR          application package the exports copy from\n"
+           "  --size WxH            frame size and reported screen size (default 960x640)\n"
+           "  --inches D            reported screen diagonal (default 5)\n"
+           "  --screen-report WxH   what getScreenWidth/Height answer (default --size)\n"
+           "  --fixed-step MS       virtual clock advanced MS ms per frame, frames back to back\n"
+           "  --frames N            end the game through ExitGame after frame N\n"
+           "  --until-exit          run until the game ends itself (default)\n"
+           "  --timeout-ms MS       give up after MS real milliseconds (exit 1)\n"
+           "  --events FILE         lines '<frame> pause|resume|key <code>|memory-warning'\n"
+           "  --capture N:FILE.png  save the framebuffer after frame N (repeatable)\n"
+           "  --record FILE         write '<frame>\\t<kind>\\t<details>' per outside call\n"
+           "  --help                this text\n"
+           "Exit codes: 0 the game ended, 1 time-out or a capture frame not reached,\n"
+           "2 cannot start.\n";
+}
+
+ParseResult ParseOptions(int argc, char** argv, HostOptions* options, std::string* error) {
+    for (int i = 1; i < argc; ++i) {
+        std::string name = argv[i];
+        if (name == "--help" || name == "-h") return ParseResult::Help;
+        if (name == "--until-exit") {
+            options->frames = 0;
+            continue;
+        }
+        if (name.rfind("--", 0) != 0) {
+            *error = "unexpected argument '" + name + "' (see --help)";
+            return ParseResult::Error;
+        }
+        if (i + 1 >= argc) {
+            *error = "option " + name + " needs a value";
+            return ParseResult::Error;
+        }
+        std::string value = argv[++i];
+        auto bad = [&](const char* what) {
+            *error = "bad value '" + value + "' for " + name + ": " + what;
+            return ParseResult::Error;
+        };
+        if (name == "--root") {
+            if (value.empty()) return bad("expected a directory");
+            options->root = value;
+        } else if (name == "--cache") {
+            if (value.empty()) return bad("expected a directory");
+            options->cache = value;
+        } else if (name == "--assets") {
+            if (value.empty()) return bad("expected a directory");
+            options->assets = value;
+        } else if (name == "--size") {
+            if (!ParseSize(value, &options->width, &options->height) || options->width == 0 ||
+                options->height == 0)
+                return bad("expected WxH with positive integers");
+        } else if (name == "--screen-report") {
+            if (!ParseSize(value, &options->reportWidth, &options->reportHeight))
+                return bad("expected WxH with non-negative integers");
+            options->screenReportSet = true;
+        } else if (name == "--inches") {
+            if (!ParseNumber(value, &options->inches) || options->inches < 0)
+                return bad("expected a non-negative number");
+        } else if (name == "--fixed-step") {
+            if (!ParseNumber(value, &options->fixedStepMs) || options->fixedStepMs <= 0)
+                return bad("expected a positive number of milliseconds");
+        } else if (name == "--frames") {
+            if (!ParseCount(value, &options->frames) || options->frames == 0)
+                return bad("expected a positive frame count");
+        } else if (name == "--timeout-ms") {
+            if (!ParseNumber(value, &options->timeoutMs) || options->timeoutMs <= 0)
+                return bad("expected a positive number of milliseconds");
+        } else if (name == "--events") {
+            options->eventsFile = value;
+        } else if (name == "--capture") {
+            CaptureRequest capture;
+            if (!ParseCapture(value, &capture)) return bad("expected N:FILE.png with N >= 1");
+            options->captures.push_back(capture);
+        } else if (name == "--record") {
+            options->recordFile = value;
+        } else {
+            *error = "unknown option " + name + " (see --help)";
+            return ParseResult::Error;
+        }
+    }
+    if (options->root.empty()) {
+        *error = "--root DIR is required (see --help)";
+        return ParseResult::Error;
+    }
+    if (!options->screenReportSet) {
+        options->reportWidth = options->width;
+        options->reportHeight = options->height;
+    }
+    return ParseResult::Run;
+}

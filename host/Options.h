@@ -1,0 +1,33 @@
+#pragma once
+// The command line of gamehost: what the shell would be and how the frames run.
+#include <string>
+#include <vector>
+
+struct CaptureRequest {
+    unsigned frame = 0;  // 1-based rendered frame
+    std::string path;
+};
+
+struct HostOptions {
+    std::string root;    // resource root; must exist and be writable
+    std::string cache;   // empty: <root>/.cache
+    std::string assets;  // the application package; empty: every export fails
+    int width = 960, height = 640;
+    bool screenReportSet = false;
+    int reportWidth = 0, reportHeight = 0;  // what getScreenWidth/Height answer
+    double inches = 5;
+    double fixedStepMs = 0;    // 0: real clock, frames paced at the animation interval
+    unsigned frames = 0;       // 0: run until the game exits
+    double timeoutMs = 0;      // 0: no time-out
+    std::string eventsFile;
+    std::vector<CaptureRequest> captures;
+    std::string recordFile;
+};
+
+enum class ParseResult { Run, Help, Error };
+
+// Fills *options from argv; on Error *error says why (without the "gamehost: " prefix).
+ParseResult ParseOptions(int argc, char** argv, HostOptions* options, std::string* error);
+
+// The text printed by --help.
+std::string UsageText();

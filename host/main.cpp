@@ -1,0 +1,213 @@
+// gamehost: plays the Android app shell around libgame.so on a headless GL
+// surface. It owns the surface, answers the shell's helper methods and calls the
+// native entry points the way the shell's renderer thread would.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Events.h"
+#include "HostShell.h"
+#include "Options.h"
+#include "RecordFile.h"
+#include "app/NativeEntry.h"
+#include "eng/Clock.h"
+#include "eng/FrameDriver.h"
+#include "eng/GLView.h"
+#include "eng/Services.h"
+#include "eng/ShellBridge.h"
+
+namespace fs = std::filesystem;
+using SteadyClock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kExitEnded = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitCannotStart = 2;
+
+int CannotStart(const std::string& reason) {
+    std::fprintf(stderr, "gamehost: %s\n", reason.c_str());
+    return kExitCannotStart;
+}
+
+// The resource root as the shell reports it: absolute, without a trailing slash.
+std::string AbsoluteDir(const std::string& dir) {
+    std::error_code ec;
+    fs::path path = fs::absolute(dir, ec).lexically_normal();
+    std::string text = path.string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
+// Checks and prepares the directories; false with *reason when the host cannot start.
+bool PrepareDirectories(HostOptions* options, std::string* reason) {
+    std::error_code ec;
+    if (!fs::is_directory(options->root, ec)) {
+        *reason = "resource root " + options->root + " does not exist";
+        return false;
+    }
+    if (access(options->root.c_str(), W_OK | X_OK) != 0) {
+        *reason = "resource root " + options->root + " is not writable";
+        return false;
+    }
+    options->root = AbsoluteDir(options->root);
+    options->cache = options->cache.empty() ? options->root + "/.cache" : AbsoluteDir(options->cache);
+    fs::create_directories(options->cache, ec);
+    if (!fs::is_directory(options->cache, ec) || access(options->cache.c_str(), W_OK | X_OK) != 0) {
+        *reason = "cache directory " + options->cache + " cannot be created or written";
+        return false;
+    }
+    if (!options->assets.empty()) {
+        if (!fs::is_directory(options->assets, ec)) {
+            *reason = "assets folder " + options->assets + " does not exist";
+            return false;
+        }
+        options->assets = AbsoluteDir(options->assets);
+    }
+    return true;
+}
+
+// The frame driver's interval; the engine default when there is no driver (yet).
+double AnimationInterval() {
+    eng::FrameDriver* driver = eng::FrameDriver::existing();
+    return driver ? driver->getAnimationInterval() : 1.0 / 60;
+}
+
+struct LoopResult {
+    unsigned frames = 0;
+    const char* exit = "ended";  // ended | frames | timeout
+    bool timedOut = false;
+    bool captureFailed = false;
+};
+
+// Saves every capture due after this frame; false when one could not be written.
+bool SaveCaptures(const std::vector<CaptureRequest>& captures, unsigned frame, const HostOptions& options) {
+    bool ok = true;
+    for (const CaptureRequest& capture : captures) {
+        if (capture.frame != frame) continue;
+        std::vector<uint8_t> rgba;
+        eng::GLView* view = eng::GLView::shared();
+        if (!view || !view->readPixels(&rgba) ||
+            !eng::SavePng(capture.path, options.width, options.height, rgba)) {
+            std::fprintf(stderr, "gamehost: capture of frame %u to %s failed\n", frame, capture.path.c_str());
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+// Frames until the frame driver ends or the time-out passes.
+LoopResult RunFrames(const HostOptions& options, const std::vector<HostEvent>& events,
+                     eng::ManualClock* fixedClock, RecordFile* record, SteadyClock::time_point started) {
+    LoopResult result;
+    const bool hasTimeout = options.timeoutMs > 0;
+    const auto deadline = started + std::chrono::duration_cast<SteadyClock::duration>(
+                                        std::chrono::duration<double, std::milli>(options.timeoutMs));
+    const uint64_t stepMicros = static_cast<uint64_t>(options.fixedStepMs * 1000.0 + 0.5);
+    bool exitRequested = false;
+    auto nextFrameAt = SteadyClock::now();
+
+    while (!nativeIsEnded()) {
+        if (hasTimeout && SteadyClock::now() >= deadline) {
+            result.timedOut = true;
+            result.exit = "timeout";
+            break;
+        }
+        const unsigned frame = result.frames + 1;
+        record->SetFrame(frame);
+        // Events are kept in file order; each is delivered before the frame it names.
+        for (const HostEvent& event : events) {
+            if (event.frame == frame) DeliverEvent(event);
+        }
+        if (fixedClock) fixedClock->advanceMicros(stepMicros);
+        nativeRender();
+        result.frames = frame;
+        if (!SaveCaptures(options.captures, frame, options)) result.captureFailed = true;
+
+        if (options.frames != 0 && frame >= options.frames && !exitRequested && !nativeIsEnded()) {
+            nativeExitGame();
+            exitRequested = true;
+            result.exit = "frames";
+        }
+        if (!fixedClock) {
+            auto interval = std::chrono::duration<double>(AnimationInterval());
+            nextFrameAt += std::chrono::duration_cast<SteadyClock::duration>(interval);
+            auto now = SteadyClock::now();
+            if (nextFrameAt < now) nextFrameAt = now;
+            std::this_thread::sleep_until(hasTimeout && deadline < nextFrameAt ? deadline : nextFrameAt);
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    HostOptions options;
+    std::string error;
+    switch (ParseOptions(argc, argv, &options, &error)) {
+        case ParseResult::Help: std::fputs(UsageText().c_str(), stdout); return kExitEnded;
+        case ParseResult::Error: return CannotStart(error);
+        case ParseResult::Run: break;
+    }
+    std::vector<HostEvent> events;
+    if (!options.eventsFile.empty() && !LoadEvents(options.eventsFile, &events, &error)) return CannotStart(error);
+    if (!PrepareDirectories(&options, &error)) return CannotStart(error);
+
+    RecordFile record;
+    if (!options.recordFile.empty() && !record.Open(options.recordFile))
+        return CannotStart("record file " + options.recordFile + " cannot be written");
+
+    std::unique_ptr<eng::GLView> view = eng::GLView::createHeadless(options.width, options.height, &error);
+    if (!view) return CannotStart("no EGL context: " + error);
+    eng::GLView::setShared(view.get());
+
+    eng::HostShellBridge shell;
+    InstallDefaultShell(&shell, ShellSettings{options.root, options.cache, options.assets, options.reportWidth,
+                                              options.reportHeight, options.inches});
+    eng::ShellBridge::set(&shell);
+    eng::FileUtils::shared().setAssetsPath(options.assets);
+    eng::FileUtils::shared().setWritablePath(options.root);
+
+    std::unique_ptr<eng::ManualClock> fixedClock;
+    if (options.fixedStepMs > 0) {
+        fixedClock = std::make_unique<eng::ManualClock>();
+        eng::Clock::set(fixedClock.get());
+    }
+
+    const auto started = SteadyClock::now();
+    record.SetFrame(0);
+    nativeInit(options.width, options.height);
+    LoopResult result = RunFrames(options, events, fixedClock.get(), &record, started);
+    const double interval = AnimationInterval();
+    nativeShutdown();
+
+    eng::ShellBridge::set(nullptr);
+    eng::Clock::set(nullptr);
+    record.Close();
+    eng::GLView::setShared(nullptr);
+    view.reset();
+
+    int code = kExitEnded;
+    if (result.timedOut) {
+        std::fprintf(stderr, "gamehost: timeout after %u frames\n", result.frames);
+        code = kExitFailed;
+    }
+    for (const CaptureRequest& capture : options.captures) {
+        if (capture.frame > result.frames) {
+            std::fprintf(stderr, "gamehost: capture frame %u not reached (%u frames)\n", capture.frame,
+                         result.frames);
+            code = kExitFailed;
+        }
+    }
+    if (result.captureFailed) code = kExitFailed;
+    std::printf("gamehost: frames=%u interval=%.9g exit=%s\n", result.frames, interval, result.exit);
+    std::fflush(stdout);
+    return code;
+}

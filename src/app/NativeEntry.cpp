@@ -1,0 +1,100 @@
+// The library's entry points for the app shell, all on the GL thread.
+#include "app/NativeEntry.h"
+
+#include "app/ClientApp.h"
+#include "app/FrameServices.h"
+#include "diag/Log.h"
+#include "eng/FrameDriver.h"
+#include "eng/GLView.h"
+#include "eng/HttpClient.h"
+#include "eng/Ref.h"
+#include "eng/ScriptEngineProtocol.h"
+#include "eng/Services.h"
+#include "script/ScriptHost.h"
+
+namespace {
+
+constexpr int kKeyBack = 4;
+constexpr int kKeyMenu = 82;
+
+ClientApp* g_app = nullptr;
+
+}  // namespace
+
+extern "C" {
+
+void nativeInit(int width, int height) {
+    // A re-created surface does not restart anything.
+    if (g_app || eng::FrameDriver::shared()->getOpenGLView()) return;
+    if (eng::GLView* view = eng::GLView::shared()) {
+        view->setFrameSize(static_cast<float>(width), static_cast<float>(height));
+    }
+    SetLogGLThread();
+    SetLogMessageBoxHook(eng::MessageBox);
+    g_app = new ClientApp();
+    g_app->run();
+}
+
+void nativeRender() {
+    DrainLogMessageBoxes();
+    eng::FrameDriver* driver = eng::FrameDriver::shared();
+    if (driver->isEnded()) return;
+    if (g_app) g_app->frameUpdate();
+    driver->mainLoop();
+}
+
+void nativeOnPause() {
+    if (g_app) g_app->applicationDidEnterBackground();
+    eng::NotificationCenter::shared().postNotification("event_come_to_background");
+}
+
+void nativeOnResume() {
+    if (g_app && eng::FrameDriver::shared()->getOpenGLView()) g_app->applicationWillEnterForeground();
+}
+
+void nativeKeyDown(int keyCode) {
+    if (keyCode == kKeyBack) {
+        // The same way out as the script's ExitGame: Stop, then the driver ends, at the next frame.
+        if (g_app) g_app->ExitGame();
+    } else if (keyCode == kKeyMenu) {
+        eng::FrameDriver::shared()->getKeypadDispatcher()->dispatchMenuClicked();
+    }
+}
+
+void nativeMemoryWarning() {
+    if (g_app) g_app->ReceiveMemoryWarning();
+}
+
+// Touches reach nodes once touch-driven controls exist; until then nothing takes them.
+void nativeTouchesBegin(int, const int*, const float*, const float*) {}
+void nativeTouchesMove(int, const int*, const float*, const float*) {}
+void nativeTouchesEnd(int, const int*, const float*, const float*) {}
+void nativeTouchesCancel(int, const int*, const float*, const float*) {}
+
+void nativeExitGame() {
+    if (g_app) g_app->ExitGame();
+}
+
+int nativeIsEnded() {
+    eng::FrameDriver* driver = eng::FrameDriver::existing();
+    return driver && driver->isEnded() ? 1 : 0;
+}
+
+void nativeShutdown() {
+    if (g_app) {
+        g_app->Release();
+        delete g_app;
+        g_app = nullptr;
+    }
+    // Objects the application let go of at its end (the login module, scenes) die now.
+    eng::AutoreleasePool::current().drain();
+    FrameServices::Release();
+    eng::ScriptEngineManager::setScriptEngine(nullptr);
+    ScriptHost::DestroySingleton();
+    eng::HttpClient::destroyInstance();
+    CCCloseLog();
+    FrameServices::ReleaseLogModule();
+    eng::FrameDriver::destroy();
+}
+
+}  // extern "C"

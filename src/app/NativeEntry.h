@@ -1,0 +1,24 @@
+#pragma once
+// The library's entry points for the app shell. All run on the GL thread.
+extern "C" {
+// Renderer initialisation: a no-op if the frame driver already has a GL view.
+// Otherwise sets the shared GL view's frame size, creates the application and launches it.
+void nativeInit(int width, int height);
+// One frame: the application's frame update, then the engine's main loop.
+void nativeRender();
+void nativeOnPause();
+void nativeOnResume();
+void nativeKeyDown(int keyCode);
+void nativeMemoryWarning();
+void nativeTouchesBegin(int count, const int* ids, const float* xs, const float* ys);
+void nativeTouchesMove(int count, const int* ids, const float* xs, const float* ys);
+void nativeTouchesEnd(int count, const int* ids, const float* xs, const float* ys);
+void nativeTouchesCancel(int count, const int* ids, const float* xs, const float* ys);
+// Host-side exit request: the same path as the script's ExitGame().
+void nativeExitGame();
+// True once the frame driver has ended.
+int nativeIsEnded();
+// Engine teardown: releases the application, the frame driver's services and
+// the log module (every logged line reaches client.log).
+void nativeShutdown();
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Gives frames their meaning for the game: each payload is a 32-bit message
+// type and a body. Messages go to the script global "OnNetRecv"(type, connId)
+// after the body was placed in the receive state; scene-wrapped messages switch
+// the scripts' scene context around their inner message.
+#include <cstdint>
+
+#include "net/NetworkCallback.h"
+
+struct lua_State;
+
+class ProtocalAnalyzer : public IEngineNetCallback {
+public:
+    // Largest payload handed to scripts: a 4-byte type and a 131,068-byte body.
+    static constexpr int kMaxPayload = 131072;
+
+    // Takes the script state, registers "Protocal" and reads the scene message
+    // type from ConfigTable.ScriptModule.scene_protocal.
+    void Init();
+
+    void OnAccept(unsigned short listenPort, unsigned int connId, unsigned int peerIp,
+                  unsigned short peerPort) override {}
+    void OnRecv(unsigned int connId, const char* data, int len) override;
+    // Reports the transport error that closed the connection, then "OnNetDisconnect"(connId).
+    void OnDisconnect(unsigned int connId) override;
+    // "OnNetAsyncConnected"(ok, seq, connId).
+    void OnConnect(bool ok, int seq, unsigned int connId, unsigned int ip, unsigned short port) override;
+
+    // Without a configured scene type nothing is scene-wrapped (type 0 is an ordinary message).
+    bool HasSceneMessageType() const { return hasSceneType_; }
+    uint32_t SceneMessageType() const { return sceneType_; }
+
+private:
+    lua_State* state_ = nullptr;
+    uint32_t sceneType_ = 0;
+    bool hasSceneType_ = false;
+};

@@ -1,0 +1,5 @@
+#include "resource/ResLoadInfo.h"
+
+#include <cstring>
+
+void ResetResLoadInfo(ResLoadInfo& info) { std::memset(&info, 0, sizeof info); }

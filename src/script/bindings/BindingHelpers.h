@@ -1,0 +1,25 @@
+#pragma once
+// Argument helpers shared by the binding modules. Script-facing functions never
+// raise for bad arguments: they fall back to a default or return nothing.
+#include "script/LuaHeaders.h"
+#include "util/NumberConvert.h"
+
+// Class functions are called as Class.f(...) and as Class:f(...): the index of the first real argument.
+inline int FirstArgument(lua_State* L) { return lua_istable(L, 1) ? 2 : 1; }
+
+inline bool IsNumberArgument(lua_State* L, int index) { return lua_type(L, index) == LUA_TNUMBER; }
+
+// The number at index, or fallback when it is absent or not a number.
+inline double NumberArgument(lua_State* L, int index, double fallback) {
+    return IsNumberArgument(L, index) ? lua_tonumber(L, index) : fallback;
+}
+
+inline int IntArgument(lua_State* L, int index, int fallback) {
+    return IsNumberArgument(L, index) ? NumberToInt32(lua_tonumber(L, index)) : fallback;
+}
+
+// The string at index (numbers are not taken), or null.
+inline const char* StringArgument(lua_State* L, int index, size_t* length = nullptr) {
+    if (lua_type(L, index) != LUA_TSTRING) return nullptr;
+    return lua_tolstring(L, index, length);
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The script modules and the order the host opens them in. Each module lives
+// in its own file here; a new module adds its Open function below and one line
+// in Bindings.cpp at its place in the order.
+struct lua_State;
+
+// Opens every module in order; a lua_CFunction run under lua_cpcall, so a
+// module that raises while opening is reported instead of aborting.
+int OpenScriptBindings(lua_State* L);
+
+// Engine classes: Ref, Node, Scene, Layer, ColorLayer, FrameDriver (base types first).
+void OpenEngineBinding(lua_State* L);
+// System: application requests, IsCCObjValid, UTF-8 helpers, CCTime.
+void OpenSystemBinding(lua_State* L);
+// Math: kmVec2, kmVec3, kmQuaternion, Radian, Degree and the km* functions.
+void OpenMathBinding(lua_State* L);
+// The function and table handler registry.
+void OpenFixupBinding(lua_State* L);
+// package.preload entries: "cjson".
+void OpenExtensionsBinding(lua_State* L);
+// bit: LuaJIT's bit functions plus toint, as global bit and package.loaded.bit.
+void OpenBitBinding(lua_State* L);

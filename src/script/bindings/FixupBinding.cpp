@@ -1,0 +1,4 @@
+#include "script/ScriptRegistry.h"
+#include "script/bindings/Bindings.h"
+
+void OpenFixupBinding(lua_State* L) { OpenScriptRegistry(L); }

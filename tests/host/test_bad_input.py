@@ -1,0 +1,66 @@
+"""Broken command lines, events files, configuration and scripts: a clear exit, never a crash."""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import hostlib  # noqa: E402
+from hostlib import config_scripts, engineconfig, platform, probe_main, exit_after  # noqa: E402
+
+RUNS_A_WHILE = probe_main(on_update=exit_after(3))
+LONG_URL = "http://" + "x" * 293  # 300 bytes: more than a configuration string holds
+
+# Each case: what to change from a healthy world, then what must come out.
+#   root: --root relative to the world's folder; events: events file text; args: extra options;
+#   config / main: the world's configuration scripts and main script;
+#   code, stderr: expected exit code and a pattern of stderr;
+#   errors / warnings: (needle, count) of "(Error):" / "(Warning):" lines; interval: summary interval.
+CASES = [
+    dict(name="missing resource root", root="nowhere", code=2, stderr=r"^gamehost: .*nowhere"),
+    dict(name="bad option value", args=["--size", "12"], code=2, stderr=r"^gamehost: .*--size"),
+    dict(name="unknown option", args=["--colour", "red"], code=2, stderr=r"^gamehost: .*--colour"),
+    dict(name="malformed events line", events="# ok\n10 pause\n11 jump\n", code=2,
+         stderr=r"^gamehost: events .*events\.txt:3: "),
+    dict(name="events key without code", events="4 key\n", code=2, stderr=r"^gamehost: events .*events\.txt:1: "),
+    dict(name="no configuration scripts", config={}, args=["--frames", 5], main=RUNS_A_WHILE),
+    dict(name="main with a syntax error", main="function Start(\n", args=["--frames", 5],
+         errors=[("main.lua", None)]),
+    dict(name="300-byte config_url", config=config_scripts(plat=platform(config_url=LONG_URL)),
+         main=RUNS_A_WHILE, warnings=[("config_url", 1)]),
+    dict(name="fps 0 keeps the default interval", config=config_scripts(engine=engineconfig(fps=0)),
+         main=RUNS_A_WHILE, interval=1 / 45),
+]
+
+
+class BadInputTest(hostlib.HostCase):
+    def test_cases(self):
+        for case in CASES:
+            with self.subTest(case["name"]):
+                self.check(case)
+
+    def check(self, case):
+        world = self.world(main=case.get("main", RUNS_A_WHILE), config=case.get("config"))
+        args = list(case.get("args", []))
+        if "events" in case:
+            args += ["--events", world.write(world.base, "events.txt", case["events"])]
+        root = os.path.join(world.base, case["root"]) if "root" in case else None
+        run = world.run(*args, root=root)
+
+        code = case.get("code", 0)
+        if code == 2:
+            self.assertEqual(run.code, 2, run.describe())
+            self.assertRegex(run.stderr, case["stderr"])
+            return
+        self.assertCleanRun(run, code)
+        for needle, count in case.get("errors", []):
+            found = [t for t in run.texts(level="Error") if needle in t]
+            self.assertTrue(found if count is None else len(found) == count, run.describe())
+        for needle, count in case.get("warnings", []):
+            found = [t for t in run.texts(level="Warning") if needle in t]
+            self.assertEqual(len(found), count, run.describe())
+        if "interval" in case:
+            self.assertAlmostEqual(run.interval, case["interval"], places=6)
+
+
+if __name__ == "__main__":
+    unittest.main()
