@@ -96,7 +96,7 @@ void BM_FprintfAndFflush(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CCLogFloodWithSlowTarget)->MinTime(1.0);
-BENCHMARK(BM_CCLogPerFrameWithSlowTarget)->UseManualTime()->MinTime(2.0);
+BENCHMARK(BM_CCLogPerFrameWithSlowTarget)->UseManualTime()->Iterations(2000);
 BENCHMARK(BM_SnprintfIntoBuffer);
 BENCHMARK(BM_FprintfAndFflush);
 

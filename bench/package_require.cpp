@@ -15,11 +15,9 @@
 
 #include "resource/DataDeflate.h"
 #include "script/LuaHeaders.h"
-#include "script/PackageReader.h"
 #include "script/ScriptHost.h"
 #include "script/package/PackageAnalyser.h"
 #include "script/package/PackageWriter.h"
-#include "script/package/ScriptPackageReader.h"
 
 namespace fs = std::filesystem;
 
@@ -27,11 +25,12 @@ namespace {
 
 constexpr int kModules = 500;
 
-std::string ModuleName(int i) { return "bench/group" + std::to_string(i % 10) + "/module" + std::to_string(i); }
+std::string ModuleName(int i) {
+    return "bench/group" + std::to_string(i % 10) + "/module" + std::to_string(i);
+}
 
 // A module of a few hundred bytes, like a small game script.
-std::string ModuleSource(int i)
-{
+std::string ModuleSource(int i) {
     std::string s = "local M = {}\n";
     s += "M.id = " + std::to_string(i) + "\n";
     s += "function M.describe(x) return string.format('module %d: %s', M.id, tostring(x)) end\n";
@@ -42,14 +41,13 @@ std::string ModuleSource(int i)
     return s;
 }
 
-void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes)
-{
+void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes) {
     fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-std::vector<unsigned char> Pack(const std::vector<package::PackageEntry>& entries)
-{
+std::vector<unsigned char> Pack(const std::vector<package::PackageEntry>& entries) {
     std::vector<unsigned char> out;
     std::string error;
     package::WritePackage(entries, package::kDefaultKey, out, error);
@@ -58,15 +56,13 @@ std::vector<unsigned char> Pack(const std::vector<package::PackageEntry>& entrie
 
 class Workspace {
 public:
-    Workspace()
-    {
+    Workspace() {
         char pattern[] = "/tmp/bench_package_XXXXXX";
         base_ = mkdtemp(pattern);
         fs::create_directories(base_ + "/cwd");
         fs::current_path(base_ + "/cwd");
     }
-    ~Workspace()
-    {
+    ~Workspace() {
         std::error_code ec;
         fs::remove_all(base_, ec);
     }
@@ -76,8 +72,9 @@ private:
     std::string base_;
 };
 
-void BM_RequirePackaged500(benchmark::State& state)
-{
+// onlyPackageLoader drops the standard file searchers (which first look for a
+// loose file of the same name), to show what the package loader itself costs.
+void RequirePackaged500(benchmark::State& state, bool onlyPackageLoader) {
     Workspace ws;
     std::vector<package::PackageEntry> entries;
     for (int i = 0; i < kModules; ++i) {
@@ -85,16 +82,18 @@ void BM_RequirePackaged500(benchmark::State& state)
         entries.push_back({"scripts/" + ModuleName(i) + ".lua", {src.begin(), src.end()}});
     }
     WriteFile(ws.Root() + "/scriptspak/bench.pak", Pack(entries));
-    SetPackageReaderFactory(ScriptPackageReaderFactory());
     ScriptHost* host = ScriptHost::GetSingleton();
     host->SetResourceRoot(ws.Root());
     if (host->FirstLoader("scripts") != 0) {
         state.SkipWithError("FirstLoader failed");
         return;
     }
-    std::string code = "function __require_all() for i = 0, " + std::to_string(kModules - 1) +
-                       " do local n = 'bench.group' .. (i % 10) .. '.module' .. i package.loaded[n] = nil "
-                       "if require(n).id ~= i then error('wrong module') end end end";
+    // The names are made once, so the loop measures require alone.
+    std::string code = "__NAMES = {} for i = 0, " + std::to_string(kModules - 1) +
+                       " do __NAMES[i + 1] = 'bench.group' .. (i % 10) .. '.module' .. i end "
+                       "function __require_all() local loaded = package.loaded "
+                       "for i, n in ipairs(__NAMES) do loaded[n] = nil require(n) end end";
+    if (onlyPackageLoader) code += " package.loaders = { package.loaders[1], package.loaders[#package.loaders] }";
     host->executeString(code.c_str());
     for (auto _ : state) {
         if (host->CallFunctionDirectly("__require_all", "") != 0) {
@@ -104,12 +103,15 @@ void BM_RequirePackaged500(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kModules);
     ScriptHost::DestroySingleton();
-    SetPackageReaderFactory(nullptr);
 }
+
+void BM_RequirePackaged500(benchmark::State& state) { RequirePackaged500(state, false); }
 BENCHMARK(BM_RequirePackaged500)->Unit(benchmark::kMillisecond);
 
-void BM_LoadBufferPlain500(benchmark::State& state)
-{
+void BM_RequirePackaged500PackageLoaderOnly(benchmark::State& state) { RequirePackaged500(state, true); }
+BENCHMARK(BM_RequirePackaged500PackageLoaderOnly)->Unit(benchmark::kMillisecond);
+
+void BM_LoadBufferPlain500(benchmark::State& state) {
     std::vector<std::string> sources;
     for (int i = 0; i < kModules; ++i)
         sources.push_back(ModuleSource(i));
@@ -136,8 +138,7 @@ struct BigSet {
     size_t plainBytes = 0;
 };
 
-const BigSet& Big()
-{
+const BigSet& Big() {
     static const BigSet set = [] {
         BigSet s;
         std::mt19937 rng(9);
@@ -146,8 +147,8 @@ const BigSet& Big()
             for (int f = 0; f < 250; ++f) {
                 std::string text;
                 while (text.size() < 20000) {
-                    text += "local v" + std::to_string(rng() % 1000) + " = call_" + std::to_string(rng() % 50) +
-                            "(" + std::to_string(rng()) + ")\n";
+                    text += "local v" + std::to_string(rng() % 1000) + " = call_" +
+                            std::to_string(rng() % 50) + "(" + std::to_string(rng()) + ")\n";
                 }
                 s.plainBytes += text.size();
                 entries.push_back({"scripts/p" + std::to_string(p) + "/f" + std::to_string(f) + ".lua",
@@ -160,8 +161,7 @@ const BigSet& Big()
     return set;
 }
 
-void BM_InitAndDecodeAll20MB(benchmark::State& state)
-{
+void BM_InitAndDecodeAll20MB(benchmark::State& state) {
     Workspace ws;
     const BigSet& set = Big();
     for (size_t p = 0; p < set.packages.size(); ++p)
@@ -181,8 +181,7 @@ void BM_InitAndDecodeAll20MB(benchmark::State& state)
 }
 BENCHMARK(BM_InitAndDecodeAll20MB)->Unit(benchmark::kMillisecond);
 
-void BM_ReadAndUncompressBaseline20MB(benchmark::State& state)
-{
+void BM_ReadAndUncompressBaseline20MB(benchmark::State& state) {
     Workspace ws;
     const BigSet& set = Big();
     // The same files as plain zlib streams, one file each, read and inflated.

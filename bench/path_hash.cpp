@@ -16,8 +16,7 @@
 namespace {
 
 // 1024 distinct 40-byte virtual paths.
-const std::vector<std::string>& Paths()
-{
+const std::vector<std::string>& Paths() {
     static const std::vector<std::string> paths = [] {
         std::vector<std::string> out;
         std::mt19937 rng(1);
@@ -32,8 +31,7 @@ const std::vector<std::string>& Paths()
     return paths;
 }
 
-void BM_GetRealPathInfo(benchmark::State& state)
-{
+void BM_GetRealPathInfo(benchmark::State& state) {
     const auto& paths = Paths();
     RealPathInfo info;
     size_t i = 0;
@@ -45,8 +43,7 @@ void BM_GetRealPathInfo(benchmark::State& state)
 }
 BENCHMARK(BM_GetRealPathInfo)->Iterations(1000000);
 
-void BM_StdHashBaseline(benchmark::State& state)
-{
+void BM_StdHashBaseline(benchmark::State& state) {
     const auto& paths = Paths();
     std::hash<std::string> hasher;
     size_t i = 0;
@@ -58,16 +55,14 @@ BENCHMARK(BM_StdHashBaseline)->Iterations(1000000);
 
 constexpr size_t kCipherBytes = 16u << 20;
 
-std::vector<unsigned char> Payload()
-{
+std::vector<unsigned char> Payload() {
     std::vector<unsigned char> out(kCipherBytes);
     for (size_t i = 0; i < out.size(); ++i)
         out[i] = "local value = table.concat(parts) -- "[i % 37];
     return out;
 }
 
-void BM_DecryptDataAsWow16MiB(benchmark::State& state)
-{
+void BM_DecryptDataAsWow16MiB(benchmark::State& state) {
     std::vector<unsigned char> data = Payload();
     for (auto _ : state) {
         DataEncrypt::DecryptDataAsWow(data.data(), data.size(), 0x3C5A7E91);
@@ -77,8 +72,7 @@ void BM_DecryptDataAsWow16MiB(benchmark::State& state)
 }
 BENCHMARK(BM_DecryptDataAsWow16MiB)->Unit(benchmark::kMillisecond);
 
-void BM_InflatePeer16MiB(benchmark::State& state)
-{
+void BM_InflatePeer16MiB(benchmark::State& state) {
     std::vector<unsigned char> plain = Payload();
     std::vector<unsigned char> stored(DataDeflate::Bound(plain.size()));
     stored.resize(size_t(DataDeflate::Deflate(stored.data(), stored.size(), plain.data(), plain.size())));
@@ -91,8 +85,7 @@ void BM_InflatePeer16MiB(benchmark::State& state)
 }
 BENCHMARK(BM_InflatePeer16MiB)->Unit(benchmark::kMillisecond);
 
-void BM_MemcpyLimit16MiB(benchmark::State& state)
-{
+void BM_MemcpyLimit16MiB(benchmark::State& state) {
     std::vector<unsigned char> src = Payload();
     std::vector<unsigned char> dst(src.size());
     for (auto _ : state) {

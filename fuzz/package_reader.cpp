@@ -14,8 +14,7 @@
 
 namespace {
 
-void ReadEverything(const PackageAnalyser& analyser, const DirNode& dir, const std::string& prefix)
-{
+void ReadEverything(const PackageAnalyser& analyser, const DirNode& dir, const std::string& prefix) {
     std::vector<unsigned char> out;
     for (const auto& [name, node] : dir.files) {
         analyser.ReadFile(prefix + name, out);
@@ -26,20 +25,17 @@ void ReadEverything(const PackageAnalyser& analyser, const DirNode& dir, const s
         ReadEverything(analyser, *child, prefix + name + "/");
 }
 
-std::vector<unsigned char> Assemble(const uint8_t* data, size_t size)
-{
+std::vector<unsigned char> Assemble(const uint8_t* data, size_t size) {
     std::vector<unsigned char> pak;
-    if (size < 6)
-        return pak;
-    uint32_t count = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
+    if (size < 6) return pak;
+    uint32_t count =
+        uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
     size_t indexLen = size_t(data[4]) | size_t(data[5]) << 8;
     data += 6;
     size -= 6;
-    if (indexLen > size)
-        indexLen = size;
+    if (indexLen > size) indexLen = size;
     std::vector<unsigned char> stored;
-    if (!package::EncodeBlock(data, indexLen, package::kDefaultKey, stored))
-        return pak;
+    if (!package::EncodeBlock(data, indexLen, package::kDefaultKey, stored)) return pak;
     package::DataFileHeader header{package::kMagic, package::kVersion, count, uint32_t(stored.size()),
                                    uint32_t(indexLen)};
     pak.resize(package::kHeaderSize);
@@ -51,14 +47,11 @@ std::vector<unsigned char> Assemble(const uint8_t* data, size_t size)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
-    if (size == 0)
-        return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
     std::vector<unsigned char> pak =
         (data[0] & 1) ? Assemble(data + 1, size - 1) : std::vector<unsigned char>(data + 1, data + size);
     PackageAnalyser analyser;
-    if (analyser.ParsePackageFile(pak.data(), pak.size()))
-        ReadEverything(analyser, analyser.Root(), "");
+    if (analyser.ParsePackageFile(pak.data(), pak.size())) ReadEverything(analyser, analyser.Root(), "");
     return 0;
 }

@@ -1,6 +1,8 @@
--- The demo game: a dark blue stage with an amber block that sweeps left and
--- right and bobs up and down, then the game ends itself after a few seconds.
+-- The demo game: a dark blue stage with an amber block (and a pale block riding
+-- on it) that sweeps left and right and bobs up and down; the game ends itself
+-- after a few seconds.
 local RUN_SECONDS = 3
+local STAGE, AMBER, PALE = { 20, 30, 80 }, { 240, 170, 40 }, { 250, 240, 200 }
 local demo = {}
 
 function Start()
@@ -9,15 +11,11 @@ function Start()
     demo.startedAt = Status.NowTime
 
     local scene = Scene.create()
-    scene:addChild(ColorLayer.create(20, 30, 80, 255), 0)
+    scene:addChild(ColorLayer.create(STAGE[1], STAGE[2], STAGE[3], 255), 0)
 
-    demo.mover = Node.create()
-    demo.mover:addChild(systool.colorBlock(240, 170, 40, 255, width / 4, height / 4), 0)
-    -- A second, brighter block rides on the first one's corner.
-    local rider = Node.create()
-    rider:addChild(systool.colorBlock(250, 240, 200, 255, width / 12, height / 12), 0)
-    rider:setPosition(width / 8, height / 8)
-    demo.mover:addChild(rider, 1)
+    local bw, bh = width / 4, height / 4
+    local rider = systool.colorRect(PALE, bw / 3, bh / 3, AMBER)
+    demo.mover = systool.colorRect(AMBER, bw, bh, STAGE, { { rider, bw / 2, bh / 2 } })
     scene:addChild(demo.mover, 1, 7)
 
     FrameDriver.shared():replaceScene(scene)
@@ -26,8 +24,8 @@ end
 
 function Update(now, elapse)
     local t = now - demo.startedAt
-    local x = systool.lerp(demo.width * 0.1, demo.width * 0.6, (math.sin(t * 2) + 1) / 2)
-    local y = demo.height * 0.4 + math.cos(t * 3) * demo.height * 0.15
+    local x = systool.lerp(demo.width * 0.05, demo.width * 0.7, (math.sin(t * 2) + 1) / 2)
+    local y = demo.height * 0.4 + math.cos(t * 3) * demo.height * 0.2
     demo.mover:setPosition(x, y)
     if t >= RUN_SECONDS and not demo.exiting then
         demo.exiting = true

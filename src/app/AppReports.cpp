@@ -16,7 +16,8 @@ namespace {
 
 constexpr size_t kMemoryReportBuffer = 1024;
 
-void Send(const std::string& url, eng::HttpRequest::Method method, std::map<std::string, std::string> fields) {
+void Send(const std::string& url, eng::HttpRequest::Method method,
+          std::map<std::string, std::string> fields) {
     // An empty address is never sent; checked here so no client thread starts for it.
     if (url.empty()) return;
     eng::HttpRequest* request = eng::HttpRequest::create();
@@ -67,12 +68,11 @@ std::map<std::string, std::string> FirstOpenFields(const std::string& channel, c
         {"jail_broken", DeviceLayer::isJailbroken()},
     };
     // Keys in alphabetical order, values unescaped, the app key right after.
-    const std::string signed_text = "ac=first_open&bssid=" + fields["bssid"] +
-                                    "&client_type=" + fields["client_type"] +
-                                    "&device_name=" + fields["device_name"] + "&ditch_name=" + channel +
-                                    "&idfa=" + fields["idfa"] + "&jail_broken=" + fields["jail_broken"] +
-                                    "&mac=" + fields["mac"] + "&openudid=" + fields["openudid"] +
-                                    "&ssid=" + fields["ssid"] + appKey;
+    const std::string signed_text =
+        "ac=first_open&bssid=" + fields["bssid"] + "&client_type=" + fields["client_type"] +
+        "&device_name=" + fields["device_name"] + "&ditch_name=" + channel + "&idfa=" + fields["idfa"] +
+        "&jail_broken=" + fields["jail_broken"] + "&mac=" + fields["mac"] +
+        "&openudid=" + fields["openudid"] + "&ssid=" + fields["ssid"] + appKey;
     fields["sign"] = Md5HexUpperWithNul(signed_text);
     return fields;
 }

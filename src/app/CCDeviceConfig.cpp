@@ -13,7 +13,8 @@ void CCDeviceConfig::Load() {
     systemVersion_ = DeviceLayer::getDeviceSystemInfo();
     ScriptHost& host = *ScriptHost::GetSingleton();
     int mem = 0;
-    if (!systemVersion_.empty()) config::ReadInt(host, {"DeviceInfo", systemVersion_.c_str(), "ResMem"}, &mem);
+    if (!systemVersion_.empty())
+        config::ReadInt(host, {"DeviceInfo", systemVersion_.c_str(), "ResMem"}, &mem);
     if (mem == 0) config::ReadInt(host, {"DeviceInfo", "ANDROID", "ResMem"}, &mem);
     resMem_ = mem != 0 ? mem : kDefaultResMem;
 }

@@ -114,7 +114,8 @@ bool ClientApp::applicationDidFinishLaunching() {
     driver->revision = gRevision;
     CCLog(4, "TK_SEQ_NUM: %d", gRevision);
 
-    versionDir_ = PathTool::CombinePath(gameRoot_, PathTool::CombinePath("/version/", std::to_string(gRevision)));
+    versionDir_ =
+        PathTool::CombinePath(gameRoot_, PathTool::CombinePath("/version/", std::to_string(gRevision)));
 
     IPerf* perf = IPerf::Shared();
     perf->Start();
@@ -145,7 +146,8 @@ bool ClientApp::applicationDidFinishLaunching() {
     const CCLuaConfig& luaConfig = CCLuaConfig::Shared();
     if (luaConfig.ditchName == "apple" && DeviceLayer::shouldSendConfirm()) {
         std::string appKey;
-        config::ReadText(*host_, {"ConfigTable", "Keys", "first_open_app_key"}, CCLuaConfig::kTextBuffer, &appKey);
+        config::ReadText(*host_, {"ConfigTable", "Keys", "first_open_app_key"}, CCLuaConfig::kTextBuffer,
+                         &appKey);
         AppReports::SendFirstOpenReport(luaConfig.ditchName, appKey);
     }
     return true;

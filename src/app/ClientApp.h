@@ -117,7 +117,7 @@ private:
     int noFilm_ = 0;
     std::string gameRoot_;
 
-    ScriptHost* host_ = nullptr;  // from the launch on
+    ScriptHost* host_ = nullptr;           // from the launch on
     ILoginModule* loginModule_ = nullptr;  // from the rendezvous to LoginFinsh
     std::string versionDir_;
     ScreenAdaptRate::Result screen_;

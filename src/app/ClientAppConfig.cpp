@@ -92,18 +92,20 @@ void ClientApp::ApplyCustomFont() {
     const int openWeight = IntOr(host, {"PlatformTable", "extrademand", "open_font_weight"}, 0);
     if (openType == 1) {
         std::string type;
-        config::ReadLocation(host, {"PlatformTable", "extrademand", "fontdemand", "font_type"}, kFontTypeBuffer,
-                             &type);
-        CCLog(4, driver.setCustomFontType(type) ? "setCustomFontType is success" : "setCustomFontType is fail");
+        config::ReadLocation(host, {"PlatformTable", "extrademand", "fontdemand", "font_type"},
+                             kFontTypeBuffer, &type);
+        CCLog(4,
+              driver.setCustomFontType(type) ? "setCustomFontType is success" : "setCustomFontType is fail");
     }
     if (openSize == 1) {
         const int size = IntOr(host, {"PlatformTable", "extrademand", "fontdemand", "font_size"}, 0);
-        CCLog(4, driver.setCustomFontSize(size) ? "setCustomFontSize is success" : "setCustomFontSize is fail");
+        CCLog(4,
+              driver.setCustomFontSize(size) ? "setCustomFontSize is success" : "setCustomFontSize is fail");
     }
     if (openWeight == 1) {
         const int weight = IntOr(host, {"PlatformTable", "extrademand", "fontdemand", "font_weight"}, 0);
         CCLog(4, driver.setCustomFontWeight(weight) ? "setCustomFontWeight is success"
-                                                     : "setCustomFontWeight is fail");
+                                                    : "setCustomFontWeight is fail");
     }
 }
 

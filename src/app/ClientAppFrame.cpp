@@ -4,10 +4,10 @@
 #include "app/AppReports.h"
 #include "app/ClientApp.h"
 #include "app/Film.h"
+#include "app/FrameServices.h"
 #include "app/LoadingFlow.h"
 #include "app/Location.h"
 #include "app/LoginModule.h"
-#include "app/FrameServices.h"
 #include "app/Perf.h"
 #include "app/StaticPanel.h"
 #include "app/TimerHolder.h"
@@ -190,7 +190,8 @@ void ClientApp::FirstLoadScript() {
     CCLog(4, "FirstLoader time  %u   ", static_cast<unsigned>(timer.getMicroseconds()));
     timer.reset();
     // A loader that failed to install leaves the names unset; the requires then report why.
-    const std::string sysTool = host_->SystemToolModuleName().empty() ? kSysToolModule : host_->SystemToolModuleName();
+    const std::string sysTool =
+        host_->SystemToolModuleName().empty() ? kSysToolModule : host_->SystemToolModuleName();
     const std::string main = host_->MainModuleName().empty() ? kMainModule : host_->MainModuleName();
     host_->CallFunctionDirectly("require", "s", sysTool.c_str());
     host_->CallFunctionDirectly("require", "s", main.c_str());

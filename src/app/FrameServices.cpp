@@ -20,8 +20,8 @@ struct Service {
 // that its deliveries feed, then the resource managers.
 enum { kRes, kDecoder, kSprite, kSkeleton, kMesh, kParticle, kServiceCount };
 Service g_services[kServiceCount] = {
-    {&CreateResService},   {&CreateTextureDecoder}, {&CreateSpriteResManager},
-    {&CreateSkeletonManager}, {&CreateMeshManager},   {&CreateParticleDataManager},
+    {&CreateResService},      {&CreateTextureDecoder}, {&CreateSpriteResManager},
+    {&CreateSkeletonManager}, {&CreateMeshManager},    {&CreateParticleDataManager},
 };
 
 LogModule* g_logModule = nullptr;

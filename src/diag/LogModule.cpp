@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "diag/FileLog.h"
+#include "diag/LogAgent.h"
 
 namespace {
 
@@ -37,6 +38,10 @@ bool LogModule::Init() {
 }
 
 void LogModule::Release() {
+    // CCCloseLog should have done this; never leave the agents pointing at freed targets.
+    for (LogAgent* agent : {&EngineLogAgent(), &ScriptLogAgent()}) {
+        if (agent->GetLogModule() == this) agent->SetLogModule(nullptr);
+    }
     bool join = false;
     {
         std::lock_guard<std::mutex> lock(runMutex_);

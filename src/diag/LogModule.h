@@ -36,7 +36,8 @@ public:
     // Threshold 4, default target "1", starts the write thread. False if the thread cannot start.
     bool Init();
     // Stops the write thread (which writes every pending line first) and destroys
-    // every target and category. Detach the agents first (CCCloseLog); Init may follow.
+    // every target and category; Init may follow. Call CCCloseLog first (the global
+    // agents are detached here too if it was forgotten); other agents must be detached.
     void Release();
 
     // Formats and queues one line for a registered category (0..31) when level <= threshold.

@@ -114,14 +114,28 @@ uint32_t BasicNetwork::Add(BasicNetworkHandler* handler) {
 }
 
 bool BasicNetwork::SendPackage(uint32_t id, const void* data, int32_t len) {
-    if (len < 0) return false;
+    if (len < 0 || (len > 0 && data == nullptr)) return false;
     MutexLock lock(tableMutex_);
     RegisterTableItem* item = table_.Find(id);
     if (item == nullptr || item->handler->isListener) return false;
     auto* connection = static_cast<TcpHandler*>(item->handler);
-    if (!connection->QueueFrame(data, len)) return false;
+    int64_t frameBytes = static_cast<int64_t>(len) + 4;
+    // Nothing queued or in flight (the socket thread keeps one byte counted until
+    // its buffer is out): the frame may go straight to the socket, in order,
+    // sparing the socket thread a wake-up. What the socket does not take at once
+    // is queued as usual.
+    int64_t sent = item->pendingWrite == 0 ? connection->SendDirect(data, len) : 0;
+    if (sent == frameBytes) return true;
+    if (!connection->QueueFrame(data, len, sent)) {
+        // Out of memory with part of the frame on the wire: the stream is lost.
+        if (sent > 0) {
+            MutexLock removalLock(removalMutex_);
+            removals_.push_back({id, item->generation});
+        }
+        return false;
+    }
     if (item->pendingWrite == 0) SetWatchLocked(*item, true);
-    item->pendingWrite += static_cast<int64_t>(len) + 4;
+    item->pendingWrite += frameBytes - sent;
     return true;
 }
 
@@ -180,6 +194,12 @@ bool BasicNetwork::IsListener(uint32_t id) {
     return item != nullptr && item->handler->isListener;
 }
 
+BasicNetworkHandler* BasicNetwork::HandlerForTest(uint32_t id) {
+    MutexLock lock(tableMutex_);
+    RegisterTableItem* item = table_.Find(id);
+    return item != nullptr ? item->handler : nullptr;
+}
+
 uint32_t BasicNetwork::LiveHandlers() {
     MutexLock lock(tableMutex_);
     return table_.LiveCount();
@@ -203,6 +223,8 @@ void BasicNetwork::CleanLastError() {
 void BasicNetwork::PushJob(Job* job) {
     pendingJobs_.fetch_add(1, std::memory_order_relaxed);
     pendingBytes_.fetch_add(job->PayloadBytes(), std::memory_order_relaxed);
+    // Straight into the queue while nothing older waits in the list.
+    if (jobList_.empty() && jobQueue_->Push(job, 0)) return;
     jobList_.push_back(job);
 }
 
@@ -260,12 +282,14 @@ void BasicNetwork::RunRemovals() {
 }
 
 void BasicNetwork::MoveJobsToQueue() {
+    // Asked before trying, so room made meanwhile is not missed: the main thread
+    // wakes this thread once it has taken jobs.
+    wantWake_.store(true);
     while (!jobList_.empty()) {
         if (!jobQueue_->Push(jobList_.front(), 0)) break;
         jobList_.pop_front();
     }
-    // The main thread wakes this thread once it has made room.
-    if (!jobList_.empty() || readingPaused_) wantWake_.store(true);
+    if (jobList_.empty() && !readingPaused_) wantWake_.store(false);
 }
 
 bool BasicNetwork::ReadingPaused() {

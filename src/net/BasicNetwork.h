@@ -84,6 +84,8 @@ public:
     // For tests.
     int64_t PendingJobs() const { return pendingJobs_.load(); }
     uint32_t LiveHandlers();
+    // The live handler of id, or null; only for driving a handler by hand while the thread is stopped.
+    BasicNetworkHandler* HandlerForTest(uint32_t id);
 
 private:
     struct Ref {

@@ -26,6 +26,8 @@ public:
         : connId_(connId), fd_(fd), listenPort_(listenPort), peerIp_(peerIp), peerPort_(peerPort) {}
     void Invoke(INetworkCallback* callback) override;
     JobKind Kind() const override { return JobKind::Accept; }
+    // The accepted socket as it was at accept time (informational: it may be closed by now).
+    int Fd() const { return fd_; }
 
 private:
     uint32_t connId_;

@@ -38,3 +38,14 @@ FormatItem NextFormatItem(const char** cursor) {
     *cursor = at;
     return item;
 }
+
+int CountFormatItems(const char* format) {
+    const char* cursor = format != nullptr ? format : "";
+    int count = 0;
+    while (true) {
+        FormatItem item = NextFormatItem(&cursor);
+        if (item.type == FormatItem::End || item.type == FormatItem::Unknown || item.type == FormatItem::BareString)
+            return count;
+        ++count;
+    }
+}

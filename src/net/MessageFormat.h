@@ -31,16 +31,20 @@ struct FormatValue {
     std::string text;
 };
 
+// The number of items in format (up to the first that ends a reading).
+int CountFormatItems(const char* format);
+
 // Reads the fields of format in order from the receive state and hands each
-// value to sink (which returns false to stop, e.g. when it has no room).
+// value to sink, at most maxValues of them (nothing past those is read).
 // A letter not in the language ends the reading; a file that cannot be stored
 // yields the text "Invalid" and ends it. Returns false when an "s" without
 // digits was met: the values handed so far are then to be discarded.
 template <class Sink>
-bool ReadFormatted(const char* format, Sink&& sink) {
+bool ReadFormatted(const char* format, int maxValues, Sink&& sink) {
     const char* cursor = format != nullptr ? format : "";
-    while (true) {
+    for (int count = 0;; ++count) {
         FormatItem item = NextFormatItem(&cursor);
+        if (count >= maxValues && item.type != FormatItem::BareString) return true;
         FormatValue value;
         switch (item.type) {
             case FormatItem::End:
@@ -61,6 +65,6 @@ bool ReadFormatted(const char* format, Sink&& sink) {
                 break;
             }
         }
-        if (!sink(value)) return true;
+        sink(value);
     }
 }

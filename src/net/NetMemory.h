@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 // Message memory. Blocks may be only 4-byte aligned once pooled, so callers
 // decode fields with memcpy.
@@ -56,6 +57,7 @@ public:                                                         \
         return pool;                                                           \
     }                                                                          \
     void* Kind::operator new(size_t bytes) noexcept {                          \
+        static_assert(std::is_final_v<Kind>, "blocks are sizeof(" #Kind ")"); \
         if (bytes > Pool().BlockBytes()) return nullptr;                       \
         return Pool().Alloc();                                                 \
     }

@@ -26,28 +26,39 @@ void ProtocalAnalyzer::Init() {
 
 void ProtocalAnalyzer::OnRecv(unsigned int connId, const char* data, int len) {
     if (data == nullptr || len < 4 || len > kMaxPayload) return;
-    ScriptHost* host = ScriptHost::GetSingleton();
+    // Events may outlive the script host at teardown; they must not make a new one.
+    ScriptHost* host = ScriptHost::Existing();
+    if (host == nullptr) return;
     uint32_t type = LoadU32(data);
     if (!hasSceneType_ || type != sceneType_) {
         SetReadMessage(type, data + 4, len - 4);
         host->CallGlobalFunctionAdv("OnNetRecv", "iI", static_cast<int32_t>(type), connId);
         return;
     }
-    // Scene key, inner length L, inner type; the inner message must lie within the payload.
-    if (len < 16) return;
-    uint32_t sceneKey = LoadU32(data + 4);
-    uint32_t innerLength = LoadU32(data + 8);
-    if (innerLength < 4 || innerLength > static_cast<uint32_t>(len - 12)) return;
+    SceneMessage scene;
+    if (!UnwrapScene(data, len, &scene)) return;
     uint32_t previousKey = 0;
-    host->CallGlobalFunctionAdv("OnHandleSceneChange", "I>I", sceneKey, &previousKey);
-    SetReadMessage(LoadU32(data + 12), data + 16, static_cast<int32_t>(innerLength) - 4);
-    host->CallGlobalFunctionAdv("OnNetRecv", "iI", static_cast<int32_t>(g_read_msg_type), connId);
+    host->CallGlobalFunctionAdv("OnHandleSceneChange", "I>I", scene.sceneKey, &previousKey);
+    SetReadMessage(scene.innerType, scene.innerBody, scene.innerBodyLength);
+    host->CallGlobalFunctionAdv("OnNetRecv", "iI", static_cast<int32_t>(scene.innerType), connId);
     uint32_t ignored = 0;
     host->CallGlobalFunctionAdv("OnHandleSceneChange", "I>I", previousKey, &ignored);
 }
 
+bool ProtocalAnalyzer::UnwrapScene(const char* data, int len, SceneMessage* out) {
+    if (data == nullptr || len < 16) return false;
+    uint32_t innerLength = LoadU32(data + 8);
+    if (innerLength < 4 || innerLength > static_cast<uint32_t>(len - 12)) return false;
+    out->sceneKey = LoadU32(data + 4);
+    out->innerType = LoadU32(data + 12);
+    out->innerBody = data + 16;
+    out->innerBodyLength = static_cast<int32_t>(innerLength) - 4;
+    return true;
+}
+
 void ProtocalAnalyzer::OnDisconnect(unsigned int connId) {
-    ScriptHost* host = ScriptHost::GetSingleton();
+    ScriptHost* host = ScriptHost::Existing();
+    if (host == nullptr) return;
     if (NetworkManager* network = NetworkManager::Current()) {
         std::string error = network->GetErrorString();
         if (!error.empty()) {
@@ -59,5 +70,6 @@ void ProtocalAnalyzer::OnDisconnect(unsigned int connId) {
 }
 
 void ProtocalAnalyzer::OnConnect(bool ok, int seq, unsigned int connId, unsigned int ip, unsigned short port) {
-    ScriptHost::GetSingleton()->CallGlobalFunctionAdv("OnNetAsyncConnected", "biI", ok ? 1 : 0, seq, connId);
+    if (ScriptHost* host = ScriptHost::Existing())
+        host->CallGlobalFunctionAdv("OnNetAsyncConnected", "biI", ok ? 1 : 0, seq, connId);
 }

@@ -9,6 +9,14 @@
 
 struct lua_State;
 
+// The inner message of a scene-wrapped payload.
+struct SceneMessage {
+    uint32_t sceneKey;
+    uint32_t innerType;
+    const char* innerBody;
+    int32_t innerBodyLength;
+};
+
 class ProtocalAnalyzer : public IEngineNetCallback {
 public:
     // Largest payload handed to scripts: a 4-byte type and a 131,068-byte body.
@@ -25,6 +33,11 @@ public:
     void OnDisconnect(unsigned int connId) override;
     // "OnNetAsyncConnected"(ok, seq, connId).
     void OnConnect(bool ok, int seq, unsigned int connId, unsigned int ip, unsigned short port) override;
+
+    // Reads the scene key and the inner message of a scene-typed payload. False
+    // unless the payload holds 16 bytes or more and the inner length L (type and
+    // body) satisfies 4 <= L <= len - 12.
+    static bool UnwrapScene(const char* data, int len, SceneMessage* out);
 
     // Without a configured scene type nothing is scene-wrapped (type 0 is an ordinary message).
     bool HasSceneMessageType() const { return hasSceneType_; }

@@ -2,6 +2,8 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -18,7 +20,7 @@ static_assert(sizeof kFlashPolicy == 89);
 }  // namespace
 
 TcpHandler::TcpHandler(int socket, int32_t maxMessageLength)
-    : cutter_(maxMessageLength), maxMessageLength_(maxMessageLength) {
+    : cutter_(maxMessageLength) {
     fd = socket;
     PISocket::SetNonBlocking(fd);
     // Game messages are small and latency-bound.
@@ -134,18 +136,39 @@ void TcpHandler::OnCanWrite() {
     }
 }
 
-bool TcpHandler::QueueFrame(const void* data, int32_t len) {
-    if (len < 0 || (len > 0 && data == nullptr)) return false;
-    uint8_t header[4] = {static_cast<uint8_t>(len), static_cast<uint8_t>(len >> 8),
-                         static_cast<uint8_t>(len >> 16), static_cast<uint8_t>(len >> 24)};
+namespace {
+void LengthPrefix(int32_t len, uint8_t header[4]) {
+    for (int i = 0; i < 4; ++i) header[i] = static_cast<uint8_t>(static_cast<uint32_t>(len) >> (8 * i));
+}
+}  // namespace
+
+int64_t TcpHandler::SendDirect(const void* data, int32_t len) {
+    if (fd < 0 || failed_ || len < 0 || (len > 0 && data == nullptr)) return 0;
+    uint8_t header[4];
+    LengthPrefix(len, header);
+    iovec parts[2] = {{header, 4}, {const_cast<void*>(data), static_cast<size_t>(len)}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = len > 0 ? 2 : 1;
+    ssize_t sent;
+    do {
+        sent = sendmsg(fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    return sent > 0 ? sent : 0;
+}
+
+bool TcpHandler::QueueFrame(const void* data, int32_t len, int64_t skip) {
+    if (len < 0 || (len > 0 && data == nullptr) || skip < 0 || skip > static_cast<int64_t>(len) + 4) return false;
+    uint8_t header[4];
+    LengthPrefix(len, header);
     MutexLock lock(mutex_);
     int32_t before = pending_.length;
-    if (!pending_.Append(header, 4)) return false;
-    if (!pending_.Append(data, len)) {
-        pending_.length = before;
-        return false;
-    }
-    return true;
+    bool ok = true;
+    if (skip < 4) ok = pending_.Append(header + skip, static_cast<int32_t>(4 - skip));
+    int64_t dataSkip = skip > 4 ? skip - 4 : 0;
+    if (ok) ok = pending_.Append(static_cast<const char*>(data) + dataSkip, static_cast<int32_t>(len - dataSkip));
+    if (!ok) pending_.length = before;
+    return ok;
 }
 
 bool TcpHandler::OnClose() {

@@ -21,9 +21,14 @@ public:
     void OnCanWrite() override;
     bool OnClose() override;
 
-    // Any thread: appends a 4-byte little-endian len and the data to the pending
+    // Any thread, with nothing queued or in flight: writes as much of the frame
+    // (4-byte little-endian len, then the data) as the socket takes at once,
+    // without waiting. Returns the bytes written; errors are left for the
+    // socket thread to meet when it sends the rest.
+    int64_t SendDirect(const void* data, int32_t len);
+    // Any thread: appends the frame, less its first skip bytes, to the pending
     // buffer. False when memory is exhausted. The caller registers the write interest.
-    bool QueueFrame(const void* data, int32_t len);
+    bool QueueFrame(const void* data, int32_t len, int64_t skip = 0);
     // Socket thread: queues the 89-byte socket policy answer.
     void SendFlashPolicy();
 
@@ -38,7 +43,6 @@ private:
     MsgBuffItem pending_;
     Mutex mutex_;
     int32_t sentOffset_ = 0;
-    int32_t maxMessageLength_;
     bool failed_ = false;
     char error_[JobDisconect::kErrorBytes] = {};
 };

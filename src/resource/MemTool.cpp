@@ -10,17 +10,13 @@ std::atomic<uint64_t> g_allocated{0};
 std::atomic<uint64_t> g_freed{0};
 }  // namespace
 
-bool MemTool::MallocResLoadInfo(ResLoadInfo& info, int64_t len)
-{
+bool MemTool::MallocResLoadInfo(ResLoadInfo& info, int64_t len) {
     info.data = nullptr;
     info.len = 0;
-    if (len <= 0)
-        return true;
-    if (uint64_t(len) >= UINT32_MAX)
-        return false;
+    if (len <= 0) return true;
+    if (uint64_t(len) >= UINT32_MAX) return false;
     auto* data = static_cast<unsigned char*>(std::malloc(size_t(len) + 1));
-    if (!data)
-        return false;
+    if (!data) return false;
     data[len] = 0;
     info.data = data;
     info.len = uint32_t(len);
@@ -28,8 +24,7 @@ bool MemTool::MallocResLoadInfo(ResLoadInfo& info, int64_t len)
     return true;
 }
 
-void MemTool::FreeResLoadInfo(ResLoadInfo& info)
-{
+void MemTool::FreeResLoadInfo(ResLoadInfo& info) {
     if (info.result == RES_LOAD_SUCCESS && info.len != 0 && info.data) {
         std::free(info.data);
         g_freed += info.len;

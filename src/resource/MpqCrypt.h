@@ -8,7 +8,7 @@
 namespace mpq {
 
 constexpr size_t kTableSize = 1280;
-constexpr uint32_t kHashTableOffset = 768;   // row 3: the archive's hash-table key
+constexpr uint32_t kHashTableOffset = 768;     // row 3: the archive's hash-table key
 constexpr uint32_t kBlockCipherOffset = 1024;  // row 4: the block cipher
 
 // The 1280-word table, built once on first use (any thread).

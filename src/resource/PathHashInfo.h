@@ -9,13 +9,11 @@ struct PathHashInfo {
     uint32_t hash2;
 
     // Lexicographic on (hash0, hash1, hash2), so the record can key ordered maps.
-    friend bool operator<(const PathHashInfo& a, const PathHashInfo& b)
-    {
+    friend bool operator<(const PathHashInfo& a, const PathHashInfo& b) {
         return std::tie(a.hash0, a.hash1, a.hash2) < std::tie(b.hash0, b.hash1, b.hash2);
     }
     // Two paths name the same resource exactly when all three hashes agree.
-    friend bool operator==(const PathHashInfo& a, const PathHashInfo& b)
-    {
+    friend bool operator==(const PathHashInfo& a, const PathHashInfo& b) {
         return a.hash0 == b.hash0 && a.hash1 == b.hash1 && a.hash2 == b.hash2;
     }
     friend bool operator!=(const PathHashInfo& a, const PathHashInfo& b) { return !(a == b); }

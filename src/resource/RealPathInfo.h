@@ -7,12 +7,12 @@
 #include "resource/PathHashInfo.h"
 
 struct RealPathInfo {
-    char path[256];     // normalized path, NUL-terminated
-    char md5[32];       // expected digest, 32 lower-case hex characters, no NUL
-    bool has_md5;       // md5 is set and a download must match it
-    PathHashInfo hash;  // hashes of path
+    char path[256];            // normalized path, NUL-terminated
+    char md5[32];              // expected digest, 32 lower-case hex characters, no NUL
+    bool has_md5;              // md5 is set and a download must match it
+    PathHashInfo hash;         // hashes of path
     PathHashInfo parent_hash;  // hashes of PathTool::GetParentPath(path)
-    int32_t version;    // remote version once known; 0 = none known
+    int32_t version;           // remote version once known; 0 = none known
 };
 
 // Zeroes info, then fills path, hash and parent_hash from the normalized form of

@@ -6,6 +6,7 @@
 #include "script/LuaHeaders.h"
 #include "script/ScriptHost.h"
 #include "script/ScriptLog.h"
+#include "script/package/ScriptPackageKey.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ int EncryptLuaLoader::Init(ScriptHost* host, lua_State* state, const char* dir) 
     g_current = this;
 
     auto reader = CreatePackageReader();
+    reader->SetKey(ReadScriptPackageKey(state));
     if (!reader->Init(host->GetResourceRoot() + "/scriptspak")) {
         ScriptLogLine(4, "Parse Package Failed!");
         return -1;
@@ -98,7 +100,13 @@ int EncryptLuaLoader::PackageLoader(lua_State* L) {
         std::string bytes;
         EncryptLuaLoader* loader = g_current;
         if (loader && FindInPackages(loader->reader_.get(), templates, name, &bytes)) {
-            loaded = luaL_loadbuffer(L, bytes.data(), bytes.size(), name.c_str()) == 0;
+            // Packages carry source only: LuaJIT does not verify bytecode, so a
+            // crafted binary chunk could corrupt the process.
+            if (!bytes.empty() && bytes[0] == LUA_SIGNATURE[0]) {
+                lua_pushliteral(L, "binary chunks are not accepted");
+            } else {
+                loaded = luaL_loadbuffer(L, bytes.data(), bytes.size(), name.c_str()) == 0;
+            }
         } else {
             lua_pushvalue(L, 2);  // nothing found: the name is the message
         }

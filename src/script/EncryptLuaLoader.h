@@ -25,7 +25,8 @@ public:
     // Forgets the current loader if it is this one (the host closing).
     void Detach();
 
-    // The package.loaders entry: require's module name at 1.
+    // The package.loaders entry: require's module name at 1. Loads source
+    // only; a binary chunk fails with "binary chunks are not accepted".
     static int PackageLoader(lua_State* L);
     // The global PutEncryptLuaLoader(): appends PackageLoader to package.loaders; 1, or 0 without it.
     static int PutEncryptLuaLoader(lua_State* L);

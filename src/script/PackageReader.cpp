@@ -1,13 +1,8 @@
 #include "script/PackageReader.h"
 
-namespace {
+#include "script/package/ScriptPackageReader.h"
 
-class EmptyPackageReader : public IPackageReader {
-public:
-    bool Init(const std::string&) override { return true; }
-    bool Has(const std::string&) override { return false; }
-    bool GetFileBuff(const std::string&, std::string*) override { return false; }
-};
+namespace {
 
 PackageReaderFactory& Factory() {
     static PackageReaderFactory factory;
@@ -22,5 +17,5 @@ std::unique_ptr<IPackageReader> CreatePackageReader() {
     if (Factory()) {
         if (auto reader = Factory()()) return reader;
     }
-    return std::make_unique<EmptyPackageReader>();
+    return std::make_unique<ScriptPackageReader>();
 }

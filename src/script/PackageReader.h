@@ -1,8 +1,9 @@
 #pragma once
 // What the package loader asks of a script-package reader, and how the script
-// host obtains one. The reader that decodes real ".pak" files plugs in through
-// SetPackageReaderFactory; until then the default reader holds no files and
-// reports success, as an empty "scriptspak" directory does.
+// host obtains one. The default reader decodes the real ".pak" files
+// (script/package/ScriptPackageReader.h); tests plug in others through
+// SetPackageReaderFactory.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +11,8 @@
 class IPackageReader {
 public:
     virtual ~IPackageReader() = default;
+    // The script-package key for the next Init (readers without a cipher ignore it).
+    virtual void SetKey(uint32_t) {}
     // Reads every package under directory (replacing what was read before); false on a bad package.
     virtual bool Init(const std::string& directory) = 0;
     // Whether a script is stored under path (normalised by the reader).
@@ -20,7 +23,7 @@ public:
 
 using PackageReaderFactory = std::function<std::unique_ptr<IPackageReader>()>;
 
-// Replaces the factory the loader uses at its next Init; an empty function restores the stub.
+// Replaces the factory the loader uses at its next Init; an empty function restores the default.
 void SetPackageReaderFactory(PackageReaderFactory factory);
 // A new reader from the current factory.
 std::unique_ptr<IPackageReader> CreatePackageReader();

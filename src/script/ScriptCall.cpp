@@ -40,12 +40,20 @@ int ScriptHost::CallPreparedFunction(const char* label, int functionIndex, const
 int ScriptHost::CallFunctionDirectly(const char* name, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    const int result = VCallFunctionDirectly(name, format, args);
+    const int result = CallDirectly(name, format, &args);
     va_end(args);
     return result;
 }
 
 int ScriptHost::VCallFunctionDirectly(const char* name, const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    const int result = CallDirectly(name, format, &copy);
+    va_end(copy);
+    return result;
+}
+
+int ScriptHost::CallDirectly(const char* name, const char* format, va_list* args) {
     if (!Usable("CallFunctionDirectly")) return 1;
     lua_State* L = state_;
     if (!format) format = "";
@@ -54,17 +62,14 @@ int ScriptHost::VCallFunctionDirectly(const char* name, const char* format, va_l
         LUA_ERROR("Call Function[%s] Error.", name ? name : "");
         return -1;
     }
-    lua_pushcfunction(L, ScriptMessageHandler);
+    PushMessageHandler();
     RawGetGlobal(L, name);
     if (!lua_isfunction(L, -1)) {
         LUA_ERROR("CallFunctionDirectly Failed! FuncName:%s is not exist!", name ? name : "");
         lua_settop(L, top);
         return 1;
     }
-    va_list copy;
-    va_copy(copy, args);
-    const int result = CallPreparedFunction(name ? name : "", top + 2, format, &copy, false);
-    va_end(copy);
+    const int result = CallPreparedFunction(name ? name : "", top + 2, format, args, false);
     if (result != 0) LUA_ERROR("Call Function[%s] Error.", name ? name : "");
     lua_settop(L, top);
     return result;
@@ -76,7 +81,7 @@ int ScriptHost::CallGlobalFunctionAdv(const char* name, const char* format, ...)
     RawGetGlobal(state_, name);
     va_list args;
     va_start(args, format);
-    const int result = VCallFunctionInStackTop(name ? name : "", format, args);
+    const int result = CallInStackTop(name ? name : "", format, &args);
     va_end(args);
     lua_settop(state_, top);
     return result;
@@ -85,12 +90,20 @@ int ScriptHost::CallGlobalFunctionAdv(const char* name, const char* format, ...)
 int ScriptHost::CallFunctionInStackTop(const char* label, const char* format, ...) {
     va_list args;
     va_start(args, format);
-    const int result = VCallFunctionInStackTop(label, format, args);
+    const int result = CallInStackTop(label, format, &args);
     va_end(args);
     return result;
 }
 
 int ScriptHost::VCallFunctionInStackTop(const char* label, const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    const int result = CallInStackTop(label, format, &copy);
+    va_end(copy);
+    return result;
+}
+
+int ScriptHost::CallInStackTop(const char* label, const char* format, va_list* args) {
     if (!Usable("CallFunctionInStackTop")) return 1;
     lua_State* L = state_;
     if (!label) label = "";
@@ -104,27 +117,12 @@ int ScriptHost::VCallFunctionInStackTop(const char* label, const char* format, v
         LUA_ERROR("Call Function[Fuction_name:%s] Error info %s", label, "stack top");
         return -1;
     }
-    lua_pushcfunction(L, ScriptMessageHandler);
+    PushMessageHandler();
     lua_pushvalue(L, top);
-    va_list copy;
-    va_copy(copy, args);
-    const int result = CallPreparedFunction(label, top + 2, format, &copy, true);
-    va_end(copy);
+    const int result = CallPreparedFunction(label, top + 2, format, args, true);
     if (result != 0) LUA_ERROR("Call Function[Fuction_name:%s] Error info %s", label, "stack top");
     lua_settop(L, top);
     return result;
-}
-
-void ScriptHost::SaveStackTop() {
-    if (!Usable("SaveStackTop")) return;
-    savedTop_ = lua_gettop(state_);
-}
-
-void ScriptHost::RestoreStackTop() {
-    if (!Usable("RestoreStackTop")) return;
-    // Never grow the stack: a saved height above the current one means the
-    // caller's pushes were already undone.
-    if (lua_gettop(state_) > savedTop_) lua_settop(state_, savedTop_);
 }
 
 int ScriptHost::pushFunction(int handler) {
@@ -196,7 +194,7 @@ int ScriptHost::PCallFunction(int argc, int resultc) {
         lua_settop(L, top - drop);
         return 1;
     }
-    lua_pushcfunction(L, ScriptMessageHandler);
+    PushMessageHandler();
     lua_insert(L, functionIndex);
     const int status = lua_pcall(L, argc, resultc, functionIndex);
     lua_remove(L, functionIndex);
@@ -255,7 +253,7 @@ int ScriptHost::executeString(const char* code) {
     if (!Usable("executeString")) return -1;
     lua_State* L = state_;
     const int top = lua_gettop(L);
-    lua_pushcfunction(L, ScriptMessageHandler);
+    PushMessageHandler();
     const int result = RunLoaded(L, luaL_loadstring(L, code ? code : ""));
     lua_settop(L, top);
     return result;
@@ -265,7 +263,7 @@ int ScriptHost::executeScriptFile(const char* path) {
     if (!Usable("executeScriptFile")) return -1;
     lua_State* L = state_;
     const int top = lua_gettop(L);
-    lua_pushcfunction(L, ScriptMessageHandler);
+    PushMessageHandler();
     const int result = RunLoaded(L, luaL_loadfile(L, path ? path : ""));
     lua_settop(L, top);
     return result;

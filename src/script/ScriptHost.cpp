@@ -77,6 +77,8 @@ void ScriptHost::Init() {
     lua_setfield(L, -2, "cpath");
     lua_pop(L, 1);
 
+    lua_pushcfunction(L, ScriptMessageHandler);
+    messageHandlerRef_ = luaL_ref(L, LUA_REGISTRYINDEX);
     OpenScriptGlobals(L);
     if (lua_cpcall(L, OpenScriptBindings, nullptr) != 0) {
         LUA_ERROR("[LUA ERROR] %s", ScriptErrorText(L, -1));
@@ -92,8 +94,7 @@ void ScriptHost::Init() {
     lua_settop(L, 0);
 }
 
-bool ScriptHost::Usable(const char* operation) {
-    if (state_ && !closing_) return true;
+bool ScriptHost::ReportClosed(const char* operation) {
     if (!closedNoticeLogged_) {
         closedNoticeLogged_ = true;
         char text[256];
@@ -102,6 +103,8 @@ bool ScriptHost::Usable(const char* operation) {
     }
     return false;
 }
+
+void ScriptHost::PushMessageHandler() { lua_rawgeti(state_, LUA_REGISTRYINDEX, messageHandlerRef_); }
 
 void ScriptHost::Close() {
     if (!state_) return;
@@ -114,8 +117,9 @@ void ScriptHost::Close() {
 }
 
 void ScriptHost::removeScriptObjectByCCObject(eng::Ref* object) {
-    if (!object || object->scriptRef == 0 || !state_ || closing_) return;
-    // Scripts only ever see objects on the GL thread; anything else is not ours.
+    if (!object || !state_ || closing_) return;
+    // Scripts only ever see objects on the GL thread; objects dying on worker
+    // threads were never handed to scripts, and the state is not theirs to touch.
     if (std::this_thread::get_id() != glThread_) return;
     ForgetScriptObject(state_, object);
 }

@@ -12,6 +12,8 @@
 #include "eng/ScriptEngineProtocol.h"
 
 struct lua_State;
+extern "C" int lua_gettop(lua_State* L);
+extern "C" void lua_settop(lua_State* L, int index);
 class EncryptLuaLoader;
 class LuaProfile;
 
@@ -31,8 +33,8 @@ public:
 
     // Engine slots. After Close() they do nothing and return 0 (-1 for the two executes of code).
     eng::ScriptType getScriptType() override { return eng::ScriptType::Lua; }
-    // Empties the script's handle of a dying object (GL thread; objects never
-    // pushed to scripts cost one flag test).
+    // Empties the script's handles of a dying object (GL thread only; a few
+    // table lookups per object).
     void removeScriptObjectByCCObject(eng::Ref* object) override;
     // Forgets the function registered under handler.
     void removeScriptHandler(int handler) override;
@@ -63,8 +65,14 @@ public:
     // 0 success, 1 no function (or closed), -1 error.
     int CallFunctionInStackTop(const char* label, const char* format, ...);
     int VCallFunctionInStackTop(const char* label, const char* format, va_list args);
-    void SaveStackTop();
-    void RestoreStackTop();
+    void SaveStackTop() {
+        if (Usable("SaveStackTop")) savedTop_ = lua_gettop(state_);
+    }
+    // Never grows the stack: a saved height above the current one means the
+    // caller's pushes were already undone.
+    void RestoreStackTop() {
+        if (Usable("RestoreStackTop") && lua_gettop(state_) > savedTop_) lua_settop(state_, savedTop_);
+    }
     // Pushes the function registered under handler: 1, or 0 when there is none
     // (then a nil is pushed, so the stack shape is the same and the call that
     // follows reports "not a function").
@@ -79,7 +87,7 @@ public:
     // Pushes the global; the new stack height (0 after Close()).
     int pushLuaGlobal(const char* name);
     // Pushes the table registered under ref and then its raw field key (two nils for an
-    // unknown ref); the new height.
+    // unknown ref); the new height (0 after Close()).
     int PushMemberInTableHandle(int ref, const char* key);
     void RemoveTableHandle(int ref);
 
@@ -138,16 +146,23 @@ private:
     ScriptHost();
     ~ScriptHost() override;
     void Init();
-    // False (logging once) when the state is closed or a call comes from another thread.
-    bool Usable(const char* operation);
-    int CallPreparedFunction(const char* label, int functionIndex, const char* format, va_list* args,
-                             bool objects);
+    // False (logging once) when the state is closed.
+    bool Usable(const char* operation) { return (state_ && !closing_) || ReportClosed(operation); }
+    bool ReportClosed(const char* operation);
+    // Pushes the message handler of protected calls (kept in the registry, not re-created per call).
+    __attribute__((visibility("hidden"))) void PushMessageHandler();
+    // The bodies of the variadic calls (not exported: direct calls on the hot path).
+    __attribute__((visibility("hidden"))) int CallPreparedFunction(const char* label, int functionIndex,
+                                                                   const char* format, va_list* args, bool objects);
+    __attribute__((visibility("hidden"))) int CallInStackTop(const char* label, const char* format, va_list* args);
+    __attribute__((visibility("hidden"))) int CallDirectly(const char* name, const char* format, va_list* args);
 
     int gcStepData_ = 0;
     float gcFrameTime_ = 0;
     float gcCollectTime_ = 0;
     lua_State* state_ = nullptr;
     int savedTop_ = 0;
+    int messageHandlerRef_ = 0;
     std::string mainModule_;
     std::string sysToolModule_;
     std::set<std::string> searchPaths_;

@@ -111,10 +111,19 @@ void PushScriptObjectAs(lua_State* L, eng::Ref* object, const char* typeName) {
 }
 
 eng::Ref* ToScriptObject(lua_State* L, int index) {
-    ScriptObjectBox* box = BoxAt(L, index);
-    if (!box || !box->object) return nullptr;
-    eng::Ref* live = eng::Ref::findLive(box->objectId);
-    return live == box->object ? live : nullptr;
+    // tolua++'s checks take absolute indices only.
+    if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
+    if (ScriptObjectBox* box = BoxAt(L, index)) {
+        if (!box->object) return nullptr;
+        eng::Ref* live = eng::Ref::findLive(box->objectId);
+        return live == box->object ? live : nullptr;
+    }
+    // A handle other code pushed with tolua_pushusertype: trusted only for
+    // engine types, and emptied by ForgetScriptObject when the object died.
+    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(void*)) return nullptr;
+    tolua_Error error;
+    if (!tolua_isusertype(L, index, "Ref", 0, &error)) return nullptr;
+    return static_cast<eng::Ref*>(*static_cast<void**>(lua_touserdata(L, index)));
 }
 
 bool IsScriptObjectValid(lua_State* L, int index) {
@@ -125,15 +134,17 @@ bool IsScriptObjectValid(lua_State* L, int index) {
 
 void ForgetScriptObject(lua_State* L, eng::Ref* object) {
     const int top = lua_gettop(L);
-    PushObjectCache(L);
-    lua_pushnumber(L, static_cast<lua_Number>(object->objectId()));
-    lua_rawget(L, -2);
-    if (ScriptObjectBox* box = BoxAt(L, -1)) box->object = nullptr;
-    lua_pop(L, 1);
-    lua_pushnumber(L, static_cast<lua_Number>(object->objectId()));
-    lua_pushnil(L);
-    lua_rawset(L, -3);
-    lua_settop(L, top);
+    if (object->scriptRef != 0) {
+        PushObjectCache(L);
+        lua_pushnumber(L, static_cast<lua_Number>(object->objectId()));
+        lua_rawget(L, -2);
+        if (ScriptObjectBox* box = BoxAt(L, -1)) box->object = nullptr;
+        lua_pop(L, 1);
+        lua_pushnumber(L, static_cast<lua_Number>(object->objectId()));
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+        lua_settop(L, top);
+    }
 
     // Userdata other code pushed with tolua_pushusertype: every engine class
     // shares the per-pointer cache of its root, "Ref".

@@ -26,6 +26,7 @@ void PushScriptObject(lua_State* L, eng::Ref* object);
 // an existing userdata keeps its more specific type.
 void PushScriptObjectAs(lua_State* L, eng::Ref* object, const char* typeName);
 // The live object held at index, or null (dead, nil, not an engine object).
+// Also takes engine handles pushed with tolua_pushusertype (emptied on death too).
 eng::Ref* ToScriptObject(lua_State* L, int index);
 template <class T>
 T* ToScriptObjectAs(lua_State* L, int index) {

@@ -7,10 +7,10 @@
 
 // NaN and infinities give 0; otherwise truncated toward zero and wrapped modulo 2^32.
 inline int32_t NumberToInt32(double value) {
+    // In range the cast itself truncates toward zero; NaN fails both tests.
+    if (value > -2147483649.0 && value < 2147483648.0) return static_cast<int32_t>(value);
     if (!std::isfinite(value)) return 0;
-    double t = std::trunc(value);
-    if (t >= -2147483648.0 && t <= 2147483647.0) return static_cast<int32_t>(t);
-    double m = std::fmod(t, 4294967296.0);
+    double m = std::fmod(std::trunc(value), 4294967296.0);
     if (m < 0) m += 4294967296.0;
     return static_cast<int32_t>(static_cast<uint32_t>(m));
 }

@@ -68,14 +68,15 @@ protected:
 
         AnswerString("EngineHelper", "getSdcardRootPath", root_);
         AnswerString("EngineHelper", "getSdcardCachePath", cache_);
-        bridge_.Set(eng::HostShellBridge::Key("EngineHelper", "exportResourceFile", "(Ljava/lang/String;Z)Z"),
-                    [this](const std::vector<eng::ShellValue>& args) {
-                        return eng::ShellValue(!failExport_.empty() && std::get<std::string>(args[0]) == failExport_
-                                                   ? false
-                                                   : true);
-                    });
-        bridge_.Set(eng::HostShellBridge::Key("EngineHelper", "exportResourceDirectory", "(Ljava/lang/String;Z)Z"),
-                    [](const std::vector<eng::ShellValue>&) { return eng::ShellValue(true); });
+        bridge_.Set(
+            eng::HostShellBridge::Key("EngineHelper", "exportResourceFile", "(Ljava/lang/String;Z)Z"),
+            [this](const std::vector<eng::ShellValue>& args) {
+                return eng::ShellValue(
+                    !failExport_.empty() && std::get<std::string>(args[0]) == failExport_ ? false : true);
+            });
+        bridge_.Set(
+            eng::HostShellBridge::Key("EngineHelper", "exportResourceDirectory", "(Ljava/lang/String;Z)Z"),
+            [](const std::vector<eng::ShellValue>&) { return eng::ShellValue(true); });
         AnswerFloat("getScreenWidth", 1920);
         AnswerFloat("getScreenHeight", 1080);
         AnswerFloat("getScreenInches", 5);
@@ -86,8 +87,9 @@ protected:
         AnswerLong("getNativeHeapAllocateSize", int64_t{50} << 20);
         AnswerLong("getVailMemory", int64_t{300} << 20);
         for (const char* method : {"playAnimation"}) {
-            bridge_.Set(eng::HostShellBridge::Key("PlatformHelper", method, "()V"),
-                        [](const std::vector<eng::ShellValue>&) { return eng::ShellValue(eng::NullString{}); });
+            bridge_.Set(
+                eng::HostShellBridge::Key("PlatformHelper", method, "()V"),
+                [](const std::vector<eng::ShellValue>&) { return eng::ShellValue(eng::NullString{}); });
         }
         bridge_.Set(eng::HostShellBridge::Key("PlatformHelper", "logout", "(Ljava/lang/String;)V"),
                     [](const std::vector<eng::ShellValue>&) { return eng::ShellValue(eng::NullString{}); });

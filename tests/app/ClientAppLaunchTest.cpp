@@ -12,7 +12,8 @@
 namespace {
 
 // True when wanted appear in messages in this order (other lines may come between).
-::testing::AssertionResult InOrder(const std::vector<std::string>& messages, const std::vector<std::string>& wanted) {
+::testing::AssertionResult InOrder(const std::vector<std::string>& messages,
+                                   const std::vector<std::string>& wanted) {
     auto at = messages.begin();
     for (const std::string& line : wanted) {
         at = std::find_if(at, messages.end(), [&](const std::string& m) { return m.rfind(line, 0) == 0; });
@@ -26,26 +27,26 @@ TEST_F(AppFlowTest, LaunchLogsItsStepsInOrder) {
     LaunchAndStart();
     Shutdown();
     const std::string version = root_ + "/version/38319";
-    EXPECT_TRUE(InOrder(LogMessages(),
-                        {
-                            "applicationDidFinishLaunching srcfile: " + root_ + "/client.log, desfile: " + cache_ +
-                                "/last_client.log",
-                            "TK_SEQ_NUM: 38319",
-                            "version_dir" + version + "  0",
-                            "exportResourceFile cost: ",
-                            "screen adapt: frame_inch 5.00 frame_size.width 1920.00 frame_size.height 1080.00 "
-                            "screen_adapt_rate 1.68750000 game_width 1138.00 game_height 640.00",
-                            "LoadingFlowStub::BeginWithFileRelease /version/remote/version.wvf",
-                            "FilmStub::Update FilmPlayEnd",
-                            "LoadingFlowStub::update batchLoadFinish",
-                            "Key-Path  [VersionUpdateFinsh]",
-                            "Key-Path  [replaceScene login]",
-                            "FirstLoader time  ",
-                            "require  time  ",
-                            "LoginModuleStub::update LoginFinish",
-                            "script Start",
-                            "start timer  ",
-                        }));
+    EXPECT_TRUE(InOrder(
+        LogMessages(), {
+                           "applicationDidFinishLaunching srcfile: " + root_ +
+                               "/client.log, desfile: " + cache_ + "/last_client.log",
+                           "TK_SEQ_NUM: 38319",
+                           "version_dir" + version + "  0",
+                           "exportResourceFile cost: ",
+                           "screen adapt: frame_inch 5.00 frame_size.width 1920.00 frame_size.height 1080.00 "
+                           "screen_adapt_rate 1.68750000 game_width 1138.00 game_height 640.00",
+                           "LoadingFlowStub::BeginWithFileRelease /version/remote/version.wvf",
+                           "FilmStub::Update FilmPlayEnd",
+                           "LoadingFlowStub::update batchLoadFinish",
+                           "Key-Path  [VersionUpdateFinsh]",
+                           "Key-Path  [replaceScene login]",
+                           "FirstLoader time  ",
+                           "require  time  ",
+                           "LoginModuleStub::update LoginFinish",
+                           "script Start",
+                           "start timer  ",
+                       }));
     // Nothing failed to export, and the line before the log opened is not in it.
     EXPECT_EQ(CountMessages("export file error."), 0);
     EXPECT_EQ(CountMessages("applicationDidFinishLaunching"), 0);
@@ -91,7 +92,8 @@ TEST_F(AppFlowTest, LaterRunOfARevisionExportsOnlyTheAlwaysSet) {
     EXPECT_EQ(exports, 3);
     EXPECT_EQ(CountMessages("version_dir" + root_ + "/version/38319  1"), 1);
     EXPECT_EQ(CountMessages("export file error."), 1);
-    for (const std::string& m : LogMessages()) EXPECT_EQ(m.rfind("exportResourceFile cost", 0), std::string::npos);
+    for (const std::string& m : LogMessages())
+        EXPECT_EQ(m.rfind("exportResourceFile cost", 0), std::string::npos);
 }
 
 TEST_F(AppFlowTest, ScreenTheShellCannotMeasureGetsTheDesignSize) {
@@ -147,6 +149,7 @@ TEST_F(AppFlowTest, FailedUpdateWaitsForTheForegroundToRetry) {
 }
 
 struct FpsCase {
+    const char* name;
     const char* statement;
     double interval;
 };
@@ -160,17 +163,21 @@ TEST_P(FpsConfig, SetsTheFrameIntervalOnlyForAPositiveRate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, FpsConfig,
-                         ::testing::Values(FpsCase{"ConfigTable.fps = 30", 1.0 / 30}, FpsCase{"", 1.0 / 45},
-                                           FpsCase{"ConfigTable.fps = 0", 1.0 / 45},
-                                           FpsCase{"ConfigTable.fps = -5", 1.0 / 45},
-                                           FpsCase{"ConfigTable.fps = 'fast'", 1.0 / 45}));
+                         ::testing::Values(FpsCase{"Thirty", "ConfigTable.fps = 30", 1.0 / 30},
+                                           FpsCase{"Missing", "", 1.0 / 45},
+                                           FpsCase{"Zero", "ConfigTable.fps = 0", 1.0 / 45},
+                                           FpsCase{"Negative", "ConfigTable.fps = -5", 1.0 / 45},
+                                           FpsCase{"NotANumber", "ConfigTable.fps = 'fast'", 1.0 / 45}),
+                         [](const ::testing::TestParamInfo<FpsCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(AppFlowTest, OverlongAddressKeepsItsDefaultWhilePlainTextsAreCut) {
     const std::string longUrl = "http://127.0.0.1/" + std::string(283, 'a');  // 300 characters
     ASSERT_EQ(longUrl.size(), 300u);
-    WriteWholeFile(root_ + "/platform/platform.lua",
-                   "PlatformTable = { common = { config_url = '" + longUrl + "', ditch_name = '" +
-                       std::string(100, 'c') + "', ticket_url_root = 'tickets' } }\n");
+    WriteWholeFile(root_ + "/platform/platform.lua", "PlatformTable = { common = { config_url = '" + longUrl +
+                                                         "', ditch_name = '" + std::string(100, 'c') +
+                                                         "', ticket_url_root = 'tickets' } }\n");
     Launch();
     const CCLuaConfig& config = CCLuaConfig::Shared();
     EXPECT_EQ(config.configUrl, "");
@@ -203,7 +210,8 @@ TEST_F(AppFlowTest, SecondDispatchSeesEditedConfiguration) {
 TEST_F(AppFlowTest, FrameDriverSettingsComeFromConfiguration) {
     WriteEngineConfig(
         "ConfigTable.batch_node = 0\nConfigTable.pixel_pick_mode = 2\n"
-        "ConfigTable.EnablePixelPickMatchKey = { 'ui_', '" + std::string(600, 'k') + "', '', 'after_gap' }\n");
+        "ConfigTable.EnablePixelPickMatchKey = { 'ui_', '" +
+        std::string(600, 'k') + "', '', 'after_gap' }\n");
     WriteWholeFile(root_ + "/platform/platform.lua",
                    "PlatformTable = { common = {}, extrademand = { open_font_type = 1, open_font_size = 1,"
                    " fontdemand = { font_type = 'fonts/a.ttf', font_size = 22 } } }\n");
@@ -229,9 +237,10 @@ TEST_F(AppFlowTest, LaunchReportCarriesTheDeviceFields) {
     WritePlatformConfig("plat_url_device_static = '" + server.Url("/stat") + "'");
     Launch();
     ASSERT_EQ(httpRecords_.size(), 1u);
-    EXPECT_EQ(httpRecords_[0], "GET " + server.Url("/stat") +
-                                   "?ac=init_loading&client_type=Maker%20Model&client_uid=dev-1&ditch_name=test"
-                                   "&system_type=3");
+    EXPECT_EQ(httpRecords_[0],
+              "GET " + server.Url("/stat") +
+                  "?ac=init_loading&client_type=Maker%20Model&client_uid=dev-1&ditch_name=test"
+                  "&system_type=3");
     EXPECT_TRUE(server.WaitFor(1));
 }
 

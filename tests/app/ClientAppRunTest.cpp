@@ -8,6 +8,15 @@ namespace {
 
 enum class ExitPath { HostExit, BackKey, Script };
 
+std::string ExitPathName(ExitPath path) {
+    switch (path) {
+        case ExitPath::HostExit: return "HostExit";
+        case ExitPath::BackKey: return "BackKey";
+        case ExitPath::Script: return "Script";
+    }
+    return "";
+}
+
 class ExitPaths : public AppFlowTest, public ::testing::WithParamInterface<ExitPath> {};
 
 TEST_P(ExitPaths, StopRunsOnceThenTheDriverEnds) {
@@ -38,7 +47,11 @@ TEST_P(ExitPaths, StopRunsOnceThenTheDriverEnds) {
     EXPECT_EQ(CountMessages("script BackLogin"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, ExitPaths, ::testing::Values(ExitPath::HostExit, ExitPath::BackKey, ExitPath::Script));
+INSTANTIATE_TEST_SUITE_P(Paths, ExitPaths,
+                         ::testing::Values(ExitPath::HostExit, ExitPath::BackKey, ExitPath::Script),
+                         [](const ::testing::TestParamInfo<ExitPath>& info) {
+                             return ExitPathName(info.param);
+                         });
 
 TEST_F(AppFlowTest, FrameUpdatePublishesTheClockAndCallsUpdate) {
     LaunchAndStart();
@@ -109,14 +122,17 @@ TEST_P(Reconnects, ReloadsInPlaceAndLogsInAgain) {
     EXPECT_EQ(CountMessages("sdk [PlatFormAdapter::sharedInstance()->Logout()]"), GetParam().logouts);
 }
 
-INSTANTIATE_TEST_SUITE_P(AutoRelogin, Reconnects,
-                         ::testing::Values(ReconnectCase{false, 1}, ReconnectCase{true, 0}));
+INSTANTIATE_TEST_SUITE_P(Relogin, Reconnects,
+                         ::testing::Values(ReconnectCase{false, 1}, ReconnectCase{true, 0}),
+                         [](const ::testing::TestParamInfo<ReconnectCase>& info) {
+                             return std::string(info.param.autoRelogin ? "AutoRelogin" : "LogOutFirst");
+                         });
 
 TEST_F(AppFlowTest, PauseAndResumeCallTheScripts) {
     LaunchAndStart();
     int posted = 0;
-    const int observer = eng::NotificationCenter::shared().addObserver(
-        "event_come_to_background", [&](const std::string&) { ++posted; });
+    const int observer = eng::NotificationCenter::shared().addObserver("event_come_to_background",
+                                                                       [&](const std::string&) { ++posted; });
     nativeOnPause();
     EXPECT_EQ(posted, 1);
     EXPECT_EQ(ScriptCalls("Deactive"), 1);

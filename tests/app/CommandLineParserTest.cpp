@@ -1,9 +1,9 @@
-#include "app/CommandLineParser.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
+
+#include "app/CommandLineParser.h"
 
 namespace {
 
@@ -13,6 +13,9 @@ struct ParseCase {
     bool ok;
     std::map<std::string, std::string> values;  // "" value = expect absent
 };
+
+// Keeps test names free of the case's raw bytes (which hold pointers).
+void PrintTo(const ParseCase& c, std::ostream* out) { *out << c.name; }
 
 class CommandLineTable : public ::testing::TestWithParam<ParseCase> {};
 
@@ -35,16 +38,23 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineTable,
     ::testing::Values(
         ParseCase{"Empty", "", true, {{"account", ""}}},
-        ParseCase{"TwoOptions", R"("--account dev01" "--luapath /tmp/scripts")", true,
+        ParseCase{"TwoOptions",
+                  R"("--account dev01" "--luapath /tmp/scripts")",
+                  true,
                   {{"account", "dev01"}, {"luapath", "/tmp/scripts"}}},
         ParseCase{"ValueKeepsItsBlanks", R"("--account dev 01")", true, {{"account", "dev 01"}}},
         ParseCase{"FirstValueWins", R"("--account first" "--account second")", true, {{"account", "first"}}},
         ParseCase{"TextOutsideQuotesIsSkipped", R"(junk "--devicetype 5" more)", true, {{"devicetype", "5"}}},
-        ParseCase{"UnpairedQuoteEndsTheSearch", R"("--account a" "--luapath b)", true,
+        ParseCase{"UnpairedQuoteEndsTheSearch",
+                  R"("--account a" "--luapath b)",
+                  true,
                   {{"account", "a"}, {"luapath", ""}}},
-        ParseCase{"NoDashesStops", R"("--account a" "luapath b" "--devicetype 2")", false,
+        ParseCase{"NoDashesStops",
+                  R"("--account a" "luapath b" "--devicetype 2")",
+                  false,
                   {{"account", "a"}, {"luapath", ""}, {"devicetype", ""}}},
-        ParseCase{"NoBlankStops", R"("--account" "--devicetype 2")", false, {{"account", ""}, {"devicetype", ""}}}),
+        ParseCase{
+            "NoBlankStops", R"("--account" "--devicetype 2")", false, {{"account", ""}, {"devicetype", ""}}}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
 TEST(CommandLineParser, NullTextChangesNothing) {

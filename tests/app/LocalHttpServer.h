@@ -36,7 +36,9 @@ public:
         close(listen_);
     }
 
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
 
     std::vector<std::string> Requests() {
         std::lock_guard<std::mutex> lock(mutex_);

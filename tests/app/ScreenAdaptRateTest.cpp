@@ -1,10 +1,13 @@
-#include "app/ScreenAdaptRate.h"
-
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/ScreenAdaptRate.h"
 
 namespace {
 
 struct ScreenCase {
+    const char* name;
     float inches, width, height;
     float rate;
     float gameWidth, gameHeight;
@@ -24,19 +27,20 @@ INSTANTIATE_TEST_SUITE_P(
     Screens, ScreenAdaptTable,
     ::testing::Values(
         // Capped at 1.5, then widened to 90 % (1727 / 960), then limited by the height.
-        ScreenCase{5.0f, 1920, 1080, 1.6875f, 1138, 640},
+        ScreenCase{"FullHd5Inch", 5.0f, 1920, 1080, 1.6875f, 1138, 640},
         // Height-limited and already 90 % wide enough once the height is filled.
-        ScreenCase{4.0f, 854, 480, 0.75f, 1139, 640},
+        ScreenCase{"Fwvga4Inch", 4.0f, 854, 480, 0.75f, 1139, 640},
         // A tablet: the interface would be wider than 7.275 inches, then widened to 90 %.
-        ScreenCase{10.1f, 1280, 800, 1.1989583f, 1068, 668},
-        ScreenCase{3.5f, 960, 640, 1.0f, 960, 640},
-        ScreenCase{6.0f, 960, 640, 1.0f, 960, 640},
+        ScreenCase{"Wxga10Inch", 10.1f, 1280, 800, 1.1989583f, 1068, 668},
+        ScreenCase{"Design3Inch", 3.5f, 960, 640, 1.0f, 960, 640},
+        ScreenCase{"Design6Inch", 6.0f, 960, 640, 1.0f, 960, 640},
         // A portrait report is adapted as landscape.
-        ScreenCase{5.0f, 1080, 1920, 1.6875f, 1138, 640},
+        ScreenCase{"PortraitReport", 5.0f, 1080, 1920, 1.6875f, 1138, 640},
         // The shell could not say: the design size as it is.
-        ScreenCase{5.0f, 0, 1080, 1.0f, 960, 640},
-        ScreenCase{5.0f, 1920, 0, 1.0f, 960, 640},
-        ScreenCase{0.0f, 0, 0, 1.0f, 960, 640}));
+        ScreenCase{"NoWidth", 5.0f, 0, 1080, 1.0f, 960, 640},
+        ScreenCase{"NoHeight", 5.0f, 1920, 0, 1.0f, 960, 640},
+        ScreenCase{"NothingKnown", 0.0f, 0, 0, 1.0f, 960, 640}),
+    [](const ::testing::TestParamInfo<ScreenCase>& info) { return std::string(info.param.name); });
 
 TEST(ScreenAdaptRate, SinglePrecisionConstants) {
     // The rates are compared against the single-precision values, not the decimal ones.

@@ -1,7 +1,6 @@
-#include "app/TimerHolder.h"
-
 #include <gtest/gtest.h>
 
+#include "app/TimerHolder.h"
 #include "eng/Clock.h"
 
 namespace {

@@ -83,9 +83,11 @@ TEST_F(FileLogTest, ExistingFileIsDeletedOrKeptAside) {
     WriteFile(Path("plain.log"), "previous run\n");
     FileLog fresh(Path("plain.log"), false);
     EXPECT_EQ(fs::file_size(Path("plain.log")), 0u);
-    size_t files = 0;
-    for (const auto& entry : fs::directory_iterator(dir_)) files += entry.path().filename().string().rfind("plain", 0) == 0;
-    EXPECT_EQ(files, 1u);
+    size_t plainFiles = 0;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        if (entry.path().filename().string().rfind("plain", 0) == 0) ++plainFiles;
+    }
+    EXPECT_EQ(plainFiles, 1u);  // deleted, not kept aside
 }
 
 TEST(FileLogNames, KeepOldAndBackupNames) {

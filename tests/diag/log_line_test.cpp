@@ -3,6 +3,8 @@
 #include <ctime>
 #include <regex>
 
+#include <unistd.h>
+
 #include "LogTestSupport.h"
 #include "diag/LogAgent.h"
 
@@ -128,4 +130,16 @@ TEST_F(LogTest, ModuleCanBeReleasedAndStartedAgain) {
     Open();  // deletes the previous client.log
     CCLog(4, "second run");
     EXPECT_EQ(MessageOf(Finish()), "second run\n");
+}
+
+TEST_F(LogTest, WriteThreadStoresLinesWhileTheModuleRuns) {
+    Open();
+    CCLog(4, "soon on disk");
+    // Due within about a second; the generous wait only guards against a stalled machine.
+    std::string text;
+    for (int i = 0; i < 200 && text.empty(); ++i) {
+        usleep(50000);
+        text = ReadFile(Path("client.log"));
+    }
+    EXPECT_EQ(MessageOf(text), "soon on disk\n");
 }

@@ -64,3 +64,13 @@ TEST_F(LogTest, ReleaseAfterCloseWhileThreadsStillLog) {
     std::regex layout(R"(\[[-0-9: ]{19}\] (engine \(Info\): worker \d line \d+|lua \(Warning\): script line))");
     for (const std::string& line : SplitLines(text)) ASSERT_TRUE(std::regex_match(line, layout)) << line;
 }
+
+TEST_F(LogTest, ReleaseWithoutCloseStillDetachesTheAgents) {
+    Open();
+    CCLog(4, "before");
+    module_.Release();
+    EXPECT_EQ(EngineLogAgent().GetLogModule(), nullptr);
+    EXPECT_EQ(ScriptLogAgent().GetLogModule(), nullptr);
+    CCLog(4, "after");  // ignored, not a use of freed targets
+    EXPECT_EQ(MessageOf(ReadFile(Path("client.log"))), "before\n");
+}

@@ -92,10 +92,10 @@ function Stop()
     loginfo("STOP", UPDATES)
 end
 function Deactive()
-    loginfo("DEACTIVE", UPDATES)
+    loginfo("DEACTIVE", UPDATES, num(Status.NowTime))
 end
 function BeforeActive()
-    loginfo("BEFOREACTIVE", UPDATES)
+    loginfo("BEFOREACTIVE", UPDATES, num(Status.NowTime))
 end
 """
 
@@ -109,6 +109,17 @@ def probe_main(on_load="", on_start="", on_update=""):
 def exit_after(updates):
     """on_update lines that end the game after the given number of Update calls."""
     return "if UPDATES == %d then ExitGame() end" % updates
+
+
+def read_record(path):
+    """The --record file as [frame, kind, details] rows."""
+    with open(path, encoding="utf-8") as f:
+        return [[int(p[0])] + p[1:] for p in (line.rstrip("\n").split("\t", 2) for line in f)]
+
+
+def ms(seconds_text):
+    """A logged time in seconds as whole milliseconds."""
+    return round(float(seconds_text) * 1000)
 
 
 class LogLine:

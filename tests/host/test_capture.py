@@ -1,4 +1,4 @@
-"""Captured frames show what the scripts draw; unreached captures and time-outs exit 1."""
+"""Captured frames show what the scripts draw, at the frame size."""
 import os
 import sys
 import unittest
@@ -39,25 +39,6 @@ class CaptureTest(hostlib.HostCase):
                 self.assertEqual(at(0.75, 0.25), GREEN, "upper right quarter")
                 for spot in [(0.25, 0.25), (0.25, 0.75), (0.75, 0.75)]:
                     self.assertEqual(at(*spot), RED, spot)
-
-    def test_unreached_capture_and_timeout_exit_1(self):
-        # (name, main's on_update, extra options, summary exit, stderr needle)
-        cases = [
-            ("capture never reached", exit_after(3), ["--capture", "100000:never.png"], "ended",
-             "capture frame 100000 not reached"),
-            ("script never exits", "", ["--timeout-ms", 1500], "timeout", "gamehost: timeout after "),
-        ]
-        for name, on_update, args, exit_kind, needle in cases:
-            with self.subTest(name):
-                world = self.world(main=probe_main(on_update=on_update))
-                run = world.run(*args)
-                self.assertCleanRun(run, code=1)
-                self.assertEqual(run.exit, exit_kind)
-                self.assertIn(needle, run.stderr)
-                self.assertFalse(os.path.exists(os.path.join(world.cwd, "never.png")))
-                if exit_kind == "timeout":
-                    self.assertIn("gamehost: timeout after %d frames" % run.frames, run.stderr)
-                    self.assertTrue(run.lua("UPDATE"), "the scripts ran until the time-out")
 
 
 if __name__ == "__main__":

@@ -16,11 +16,15 @@ class ConfigTest(hostlib.HostCase):
     def test_export_copies_package_once_and_platform_every_launch(self):
         scripts = hostlib.config_scripts(engine=hostlib.engineconfig(fps=30))
         world = self.world(main=hostlib.probe_main(on_update=hostlib.exit_after(2)), config=scripts)
+        effects = ["res/effect/fire.xml", "res/effect/script/a/b.lua", "res/effect/texture/spark.png"]
+        for rel in effects:
+            world.write(world.assets, rel, rel)
         first = world.run()
         self.assertCleanRun(first)
         for rel, text in scripts.items():
             self.assertEqual(read(os.path.join(world.root, rel)), text, rel + " exported")
-        self.assertTrue(os.path.isfile(os.path.join(world.root, "demo.wvf")))
+        for rel in effects + ["demo.wvf"]:
+            self.assertTrue(os.path.isfile(os.path.join(world.root, rel)), rel + " exported")
         self.assertAlmostEqual(first.interval, 1 / 30, places=6, msg="ConfigTable.fps applies")
         self.assertEqual(len(first.lua("START")), 1, "no_film from the exported platform.lua")
 

@@ -51,7 +51,7 @@ class LifecycleTest(hostlib.HostCase):
         for u in updates:
             self.assertEqual(float(u[3]), step, "elapse is the fixed step: %s" % u)
             self.assertEqual(u[4:], ["true", "true"], "now and elapse match Status: %s" % u)
-        now_ms = [round(float(u[2]) * 1000) for u in updates]
+        now_ms = [hostlib.ms(u[2]) for u in updates]
         self.assertEqual([b - a for a, b in zip(now_ms, now_ms[1:])], [STEP_MS] * 59, "one step per frame")
 
         deactive, active = run.lua("DEACTIVE"), run.lua("BEFOREACTIVE")
@@ -59,6 +59,10 @@ class LifecycleTest(hostlib.HostCase):
         self.assertEqual(len(active), 1, run.describe())
         # Pausing makes no frame; resuming two frames later finds two more Updates.
         self.assertEqual(int(active[0][1]) - int(deactive[0][1]), resume_at - pause_at)
+        # The frame clock starts with the launch and moves one step per frame, so
+        # an event delivered before frame N sees the time of frame N - 1.
+        self.assertEqual(hostlib.ms(deactive[0][2]), (pause_at - 1) * STEP_MS, "paused before frame %d" % pause_at)
+        self.assertEqual(hostlib.ms(active[0][2]), (resume_at - 1) * STEP_MS, "resumed before frame %d" % resume_at)
         self.assertLess(tags.index("DEACTIVE"), tags.index("BEFOREACTIVE"))
         self.assertIn("applicationDidEnterBackground", "\n".join(run.texts()))
         self.assertIn("ClientApp::ReceiveMemoryWarning", "\n".join(run.texts()))
@@ -71,13 +75,13 @@ class LifecycleTest(hostlib.HostCase):
         self.assertInOrder(first.texts(category="engine"), LAUNCH_ORDER, first.describe())
 
         # Shell calls made while the native init runs are frame 0.
-        calls = [line.rstrip("\n").split("\t") for line in open(record, encoding="utf-8")]
+        calls = hostlib.read_record(record)
         self.assertTrue(all(len(c) == 3 for c in calls), calls[:5])
         by_method = {}
         for frame, kind, details in calls:
             for key in ("getSdcardRootPath", "playAnimation"):
                 if kind == "shell" and key in details:
-                    by_method.setdefault(key, int(frame))
+                    by_method.setdefault(key, frame)
         self.assertEqual(by_method, {"getSdcardRootPath": 0, "playAnimation": 0}, calls[:20])
 
         with open(os.path.join(world.root, "client.log"), "rb") as f:

@@ -24,10 +24,10 @@ class ReconnectTest(hostlib.HostCase):
 
         texts = run.texts()
         self.assertEqual(sum("Key-Path  [reconnect]" in t for t in texts), 1, run.describe())
-        calls = [line.rstrip("\n").split("\t") for line in open(record, encoding="utf-8")]
+        calls = hostlib.read_record(record)
         logouts = [c for c in calls if c[1] == "shell" and "PlatformHelper.logout(" in c[2]]
         self.assertEqual(len(logouts), 1, "the shell's logout is asked once: %s" % logouts)
-        self.assertGreater(int(logouts[0][0]), 0, "asked while rendering a frame")
+        self.assertGreater(logouts[0][0], 0, "asked while rendering a frame")
 
         tags = run.tags()
         self.assertEqual([r[1] for r in run.lua("MAIN")], ["1", "2"], run.describe())
@@ -38,7 +38,7 @@ class ReconnectTest(hostlib.HostCase):
 
         updates = run.lua("UPDATE")
         self.assertEqual([int(u[1]) for u in updates], list(range(1, 13)))
-        now_ms = [round(float(u[2]) * 1000) for u in updates]
+        now_ms = [hostlib.ms(u[2]) for u in updates]
         self.assertTrue(all(a < b for a, b in zip(now_ms, now_ms[1:])), "now keeps rising: %s" % now_ms)
         self.assertGreater(now_ms[5] - now_ms[4], STEP_MS, "at least one frame passed without Update")
         self.assertEqual(now_ms[6] - now_ms[5], STEP_MS, "then one Update per frame again")

@@ -13,8 +13,7 @@
 
 namespace {
 
-std::string Hex(const std::vector<unsigned char>& bytes)
-{
+std::string Hex(const std::vector<unsigned char>& bytes) {
     static const char digits[] = "0123456789abcdef";
     std::string out;
     for (unsigned char b : bytes) {
@@ -24,8 +23,7 @@ std::string Hex(const std::vector<unsigned char>& bytes)
     return out;
 }
 
-TEST(Crypto, ArchiveHashVectors)
-{
+TEST(Crypto, ArchiveHashVectors) {
     EXPECT_EQ(CryptoTool::HashString(3, "(hash table)"), 0xC3AF3770u);
     EXPECT_EQ(CryptoTool::HashString(3, "(block table)"), 0xEC83B3A3u);
     EXPECT_EQ(CryptoTool::HashString(3, "(HASH TABLE)"), 0xC3AF3770u);
@@ -35,8 +33,7 @@ TEST(Crypto, ArchiveHashVectors)
     EXPECT_EQ(DataEncrypt::HashData(3, "(hash table)", 12), 0x4E63E659u);
 }
 
-TEST(Crypto, TableIsBuiltTheSameByEveryFamily)
-{
+TEST(Crypto, TableIsBuiltTheSameByEveryFamily) {
     DataEncrypt::InitCryptTable();
     CryptoTool::InitCryptTable();
     EXPECT_EQ(DataEncrypt::GetCryptTable(), CryptoTool::GetCryptTable());
@@ -48,8 +45,7 @@ TEST(Crypto, TableIsBuiltTheSameByEveryFamily)
     EXPECT_EQ(DataEncrypt::GetCryptTable()[0], (hi << 16) | (seed & 0xFFFF));
 }
 
-TEST(Crypto, HashDataForStringStopsAtTheZeroUnit)
-{
+TEST(Crypto, HashDataForStringStopsAtTheZeroUnit) {
     const char narrow[] = "scripts/main.lua";
     EXPECT_EQ(DataEncrypt::HashDataForString(0, narrow, 1), DataEncrypt::HashString(0, narrow));
     const char16_t wide[] = u"ab";  // 'a' 0 'b' 0 0 0
@@ -59,8 +55,7 @@ TEST(Crypto, HashDataForStringStopsAtTheZeroUnit)
     EXPECT_EQ(DataEncrypt::HashDataForString(0, narrow, 3), 0u);
 }
 
-TEST(Crypto, BlockCipherVectorAndTail)
-{
+TEST(Crypto, BlockCipherVectorAndTail) {
     std::vector<unsigned char> data{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     DataEncrypt::EncryptDataAsWow(data.data(), data.size(), 0x3C5A7E91);
     EXPECT_EQ(Hex(data), "0b30d13a73e602640809");
@@ -72,8 +67,7 @@ TEST(Crypto, BlockCipherVectorAndTail)
     EXPECT_EQ(Hex(again), "0b30d13a73e602640809");
 }
 
-TEST(Crypto, RoundTripsAtEveryLengthAndKeepsTheSource)
-{
+TEST(Crypto, RoundTripsAtEveryLengthAndKeepsTheSource) {
     std::mt19937 rng(7);
     for (size_t len = 0; len < 40; ++len) {
         std::vector<unsigned char> plain(len);
@@ -88,7 +82,8 @@ TEST(Crypto, RoundTripsAtEveryLengthAndKeepsTheSource)
                 EXPECT_NE(wow, table) << "the two rows must differ";
             }
             // The tail past the last whole word stays as stored.
-            EXPECT_TRUE(std::equal(wow.begin() + long(len / 4 * 4), wow.end(), plain.begin() + long(len / 4 * 4)));
+            EXPECT_TRUE(
+                std::equal(wow.begin() + long(len / 4 * 4), wow.end(), plain.begin() + long(len / 4 * 4)));
             const std::vector<unsigned char> stored = wow;
             std::vector<unsigned char> copy(len);
             DataEncrypt::DecryptDataAsWow(static_cast<const void*>(stored.data()), copy.data(), len, key);
@@ -102,8 +97,7 @@ TEST(Crypto, RoundTripsAtEveryLengthAndKeepsTheSource)
     }
 }
 
-TEST(Crypto, Md5AgreesWithRfc1321AndMd5sum)
-{
+TEST(Crypto, Md5AgreesWithRfc1321AndMd5sum) {
     struct {
         const char* text;
         const char* digest;
@@ -113,7 +107,8 @@ TEST(Crypto, Md5AgreesWithRfc1321AndMd5sum)
         {"abc", "900150983cd24fb0d6963f7d28e17f72"},
         {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
         {"abcdefghijklmnopqrstuvwxyz", "c3fcd3d76192e4007dfb496cca67e13b"},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "d174ab98d277d9f5a5611c2c9f419d9f"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
+         "d174ab98d277d9f5a5611c2c9f419d9f"},
         {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
          "57edf4a22be3c955ac49da2e2107b67a"},
     };

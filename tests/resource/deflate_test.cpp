@@ -9,8 +9,7 @@
 
 namespace {
 
-std::vector<unsigned char> Compress(const std::vector<unsigned char>& plain)
-{
+std::vector<unsigned char> Compress(const std::vector<unsigned char>& plain) {
     std::vector<unsigned char> out(DataDeflate::Bound(plain.size()));
     int64_t n = DataDeflate::Deflate(out.data(), out.size(), plain.data(), plain.size());
     EXPECT_GT(n, 0);
@@ -18,16 +17,14 @@ std::vector<unsigned char> Compress(const std::vector<unsigned char>& plain)
     return out;
 }
 
-std::vector<unsigned char> Text(size_t n)
-{
+std::vector<unsigned char> Text(size_t n) {
     std::vector<unsigned char> v(n);
     for (size_t i = 0; i < n; ++i)
         v[i] = "local x = 1 -- script\n"[i % 22];
     return v;
 }
 
-TEST(DataDeflate, RoundTripsAtLevelOne)
-{
+TEST(DataDeflate, RoundTripsAtLevelOne) {
     for (size_t n : {size_t(0), size_t(1), size_t(100), size_t(70000)}) {
         std::vector<unsigned char> plain = Text(n);
         std::vector<unsigned char> stored = Compress(plain);
@@ -42,8 +39,7 @@ TEST(DataDeflate, RoundTripsAtLevelOne)
     }
 }
 
-TEST(DataDeflate, DeflateFailsWhenTheDestinationIsTooSmall)
-{
+TEST(DataDeflate, DeflateFailsWhenTheDestinationIsTooSmall) {
     std::vector<unsigned char> plain(5000);
     std::mt19937 rng(3);
     for (auto& b : plain)
@@ -52,8 +48,7 @@ TEST(DataDeflate, DeflateFailsWhenTheDestinationIsTooSmall)
     EXPECT_EQ(DataDeflate::Deflate(out.data(), out.size(), plain.data(), plain.size()), -1);
 }
 
-TEST(DataDeflate, InflateNeedsExactlyThePlainSize)
-{
+TEST(DataDeflate, InflateNeedsExactlyThePlainSize) {
     std::vector<unsigned char> plain = Text(1000);
     std::vector<unsigned char> stored = Compress(plain);
     std::vector<unsigned char> out(2000);

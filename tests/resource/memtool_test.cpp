@@ -7,8 +7,7 @@
 
 namespace {
 
-TEST(MemTool, AllocatesWithATerminatorAndCounts)
-{
+TEST(MemTool, AllocatesWithATerminatorAndCounts) {
     ResLoadInfo info;
     ResetResLoadInfo(info);
     uint64_t allocated = MemTool::AllocatedBytes();
@@ -25,8 +24,7 @@ TEST(MemTool, AllocatesWithATerminatorAndCounts)
     EXPECT_EQ(MemTool::FreedBytes() - freed, 10u);
 }
 
-TEST(MemTool, NonPositiveLengthsGiveNoBufferAndSucceed)
-{
+TEST(MemTool, NonPositiveLengthsGiveNoBufferAndSucceed) {
     ResLoadInfo info;
     ResetResLoadInfo(info);
     uint64_t allocated = MemTool::AllocatedBytes();

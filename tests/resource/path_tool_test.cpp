@@ -12,8 +12,7 @@ struct NormalizeCase {
     const char* expected;
 };
 
-TEST(PathTool, NormalizePathTable)
-{
+TEST(PathTool, NormalizePathTable) {
     const NormalizeCase cases[] = {
         {"/res/a.png", "/res/a.png"},
         {"res/a.png", "/res/a.png"},
@@ -31,8 +30,7 @@ TEST(PathTool, NormalizePathTable)
         EXPECT_EQ(PathTool::NormalizePath(c.input), c.expected) << "input: '" << c.input << "'";
 }
 
-TEST(PathTool, NormalizePathRefusesWhatDoesNotFitTheRecord)
-{
+TEST(PathTool, NormalizePathRefusesWhatDoesNotFitTheRecord) {
     std::string fits = "/" + std::string(254, 'a');
     EXPECT_EQ(PathTool::NormalizePath(fits), fits);
     EXPECT_EQ(PathTool::NormalizePath("/" + std::string(255, 'a')), "");
@@ -47,8 +45,7 @@ TEST(PathTool, NormalizePathRefusesWhatDoesNotFitTheRecord)
     EXPECT_EQ(std::string(info.path), fits);
 }
 
-TEST(PathTool, CombinePath)
-{
+TEST(PathTool, CombinePath) {
     EXPECT_EQ(PathTool::CombinePath("/res", "a/../b/./c.png"), "/res/b/c.png");
     EXPECT_EQ(PathTool::CombinePath("res", "../../x"), "x");
     EXPECT_EQ(PathTool::CombinePath("/res/ui/", "..\\icons\\i.png"), "/res/icons/i.png");
@@ -57,8 +54,7 @@ TEST(PathTool, CombinePath)
     EXPECT_EQ(PathTool::CombinePath("/res", "../../../etc/passwd"), "etc/passwd");
 }
 
-TEST(PathTool, SmallHelpers)
-{
+TEST(PathTool, SmallHelpers) {
     EXPECT_EQ(PathTool::TrimSlash("/res/a"), "res/a");
     EXPECT_EQ(PathTool::TrimSlash("//a"), "/a");
     EXPECT_EQ(PathTool::NormalieWorkPath("C:\\game\\root\\"), "C:/game/root");
@@ -74,8 +70,7 @@ TEST(PathTool, SmallHelpers)
     EXPECT_EQ(PathTool::GetFileExtName("/res/noext"), "");
 }
 
-TEST(PathTool, HashVectors)
-{
+TEST(PathTool, HashVectors) {
     PathHashInfo h = PathTool::GetPathHashInfo("/res/loading/engine_loading.csprite");
     EXPECT_EQ(h.hash0, 0xAA5DA732u);
     EXPECT_EQ(h.hash1, 0xAD81E463u);
@@ -86,8 +81,7 @@ TEST(PathTool, HashVectors)
     EXPECT_EQ(PathTool::HashString(3, "(hash table)"), 0x4E63E659u);
 }
 
-TEST(PathTool, SpellingsOfOnePathAreOneResource)
-{
+TEST(PathTool, SpellingsOfOnePathAreOneResource) {
     RealPathInfo canonical;
     ASSERT_TRUE(MakeRealPathInfo("/res/ui/panel.png", canonical));
     for (const char* spelling : {"res/ui/panel.png", "  /res//ui/panel.png", "\\res\\ui\\panel.png"}) {
@@ -106,16 +100,14 @@ TEST(PathTool, SpellingsOfOnePathAreOneResource)
     EXPECT_EQ(canonical.version, 0);
 }
 
-TEST(PathTool, HashOrderingIsLexicographic)
-{
+TEST(PathTool, HashOrderingIsLexicographic) {
     EXPECT_LT((PathHashInfo{1, 9, 9}), (PathHashInfo{2, 0, 0}));
     EXPECT_LT((PathHashInfo{1, 1, 9}), (PathHashInfo{1, 2, 0}));
     EXPECT_LT((PathHashInfo{1, 1, 1}), (PathHashInfo{1, 1, 2}));
     EXPECT_FALSE((PathHashInfo{1, 1, 1}) < (PathHashInfo{1, 1, 1}));
 }
 
-TEST(PathTool, Md5Field)
-{
+TEST(PathTool, Md5Field) {
     RealPathInfo info;
     ASSERT_TRUE(MakeRealPathInfo("/res/a", info));
     EXPECT_FALSE(SetRealPathMd5(info, "abc"));

@@ -18,8 +18,7 @@ namespace {
 
 class XFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         char pattern[] = "/tmp/xfile_test_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
@@ -30,8 +29,7 @@ protected:
     std::string dir_;
 };
 
-std::vector<unsigned char> ReadWhole(const std::string& path)
-{
+std::vector<unsigned char> ReadWhole(const std::string& path) {
     XFile file;
     std::vector<unsigned char> out;
     EXPECT_TRUE(file.Open(path, "rb")) << path;
@@ -39,8 +37,7 @@ std::vector<unsigned char> ReadWhole(const std::string& path)
     return out;
 }
 
-TEST_F(XFileTest, FileReadWriteSeek)
-{
+TEST_F(XFileTest, FileReadWriteSeek) {
     XFile file;
     ASSERT_TRUE(file.Open(Path("a.bin"), "wb+"));
     EXPECT_EQ(file.Write("hello world", 11), 11u);
@@ -59,8 +56,7 @@ TEST_F(XFileTest, FileReadWriteSeek)
     EXPECT_FALSE(file.Open(Path("missing/x"), "rb"));
 }
 
-TEST_F(XFileTest, ReadAllCrossesItsStep)
-{
+TEST_F(XFileTest, ReadAllCrossesItsStep) {
     std::vector<unsigned char> bytes(128 * 1024 * 2 + 17);
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = uint8_t(i * 31);
@@ -68,8 +64,7 @@ TEST_F(XFileTest, ReadAllCrossesItsStep)
     EXPECT_EQ(ReadWhole(Path("big.bin")), bytes);
 }
 
-TEST_F(XFileTest, MemFileGrowsAndLoads)
-{
+TEST_F(XFileTest, MemFileGrowsAndLoads) {
     XMemFile mem;
     EXPECT_EQ(mem.Write("abc", 3), 3u);
     ASSERT_TRUE(mem.Seek(1, SEEK_SET));
@@ -91,8 +86,7 @@ TEST_F(XFileTest, MemFileGrowsAndLoads)
     EXPECT_FALSE(mem.LoadFromFile(Path("absent")));
 }
 
-TEST_F(XFileTest, StreamStringsRoundTrip)
-{
+TEST_F(XFileTest, StreamStringsRoundTrip) {
     XMemFile mem;
     XWriteStream out(mem);
     ASSERT_TRUE(out.Write(std::string("scripts/main.lua")));
@@ -112,8 +106,7 @@ TEST_F(XFileTest, StreamStringsRoundTrip)
     EXPECT_FALSE(in.Read(n));
 }
 
-TEST_F(XFileTest, StreamRefusesLengthsTheBufferDoesNotHold)
-{
+TEST_F(XFileTest, StreamRefusesLengthsTheBufferDoesNotHold) {
     struct Case {
         std::vector<unsigned char> bytes;
         const char* what;
@@ -139,8 +132,7 @@ TEST_F(XFileTest, StreamRefusesLengthsTheBufferDoesNotHold)
     EXPECT_EQ(view.Write("x", 1), 0u);
 }
 
-TEST_F(XFileTest, SaveDataToFileReplacesAndCreatesDirectories)
-{
+TEST_F(XFileTest, SaveDataToFileReplacesAndCreatesDirectories) {
     std::string target = Path("deep/er/file.bin");
     ASSERT_TRUE(PathTool::SaveDataToFile(target, "first version", 13));
     ASSERT_TRUE(PathTool::SaveDataToFile(target, "2nd", 3));
@@ -158,8 +150,7 @@ TEST_F(XFileTest, SaveDataToFileReplacesAndCreatesDirectories)
     EXPECT_FALSE(PathTool::SaveDataToFile(Path("plain/child"), "x", 1));
 }
 
-TEST_F(XFileTest, CopyFileCopiesPastOneBuffer)
-{
+TEST_F(XFileTest, CopyFileCopiesPastOneBuffer) {
     // Larger than the copy buffer, so the copy must take more than one step.
     std::vector<unsigned char> bytes(XFileHelper::kCopyChunk + 4096 + 3);
     for (size_t i = 0; i < bytes.size(); ++i)
@@ -175,8 +166,7 @@ TEST_F(XFileTest, CopyFileCopiesPastOneBuffer)
     EXPECT_FALSE(XFileHelper::IsExist(Path("x")));
 }
 
-TEST_F(XFileTest, CreateFileAndDeleteTree)
-{
+TEST_F(XFileTest, CreateFileAndDeleteTree) {
     ASSERT_TRUE(XFileHelper::CreateFile(Path("t/a/b/c.txt")));
     EXPECT_TRUE(XFileHelper::IsExist(Path("t/a/b/c.txt")));
     EXPECT_TRUE(XFileHelper::IsDirectory(Path("t/a/b")));
@@ -193,8 +183,7 @@ TEST_F(XFileTest, CreateFileAndDeleteTree)
     EXPECT_FALSE(XFileHelper::CreateFile(Path("plain/sub/f")));
 }
 
-TEST(XFileHelperNames, NameParts)
-{
+TEST(XFileHelperNames, NameParts) {
     EXPECT_EQ(XFileHelper::GetFilePath("/a/b.v2/c.txt"), "/a/b.v2/");
     EXPECT_EQ(XFileHelper::GetFileName("/a/b.v2/c.txt"), "c.txt");
     EXPECT_EQ(XFileHelper::GetFileName("c.txt"), "c.txt");

@@ -111,6 +111,17 @@ TEST_F(ScriptLoader, BrokenPackagedScriptNamesTheLoadError) {
     EXPECT_EQ(0u, message.find("error loading module 'bad' from file 'bad':\n\t[string \"bad\"]:1:")) << message;
 }
 
+TEST_F(ScriptLoader, BinaryChunksAreRefused) {
+    std::string chunk;
+    Run("__chunk = string.dump(function() return 'compiled' end)");
+    ASSERT_EQ(0, host_->getLuaVariable("s>s", "__chunk", &chunk));
+    packages_.files["scripts/compiled.lua"] = chunk;
+    UseFakeReader();
+    ASSERT_EQ(0, host_->FirstLoader("ignored"));
+    EXPECT_EQ("error loading module 'compiled' from file 'compiled':\n\tbinary chunks are not accepted",
+              Eval("select(2, pcall(require, 'compiled'))"));
+}
+
 TEST_F(ScriptLoader, UnreadablePackagesInstallNoLoader) {
     packages_.initResult = false;
     UseFakeReader();

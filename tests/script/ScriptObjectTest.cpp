@@ -131,8 +131,9 @@ TEST_F(ScriptObject, SceneGraphFromScripts) {
     // Inheritance: a ColorLayer is a Layer, a Node and a Ref to tolua.
     lua_getglobal(L, "layer");
     tolua_Error error;
-    EXPECT_TRUE(tolua_isusertype(L, -1, "Layer", 0, &error));
-    EXPECT_TRUE(tolua_isusertype(L, -1, "Ref", 0, &error));
+    EXPECT_TRUE(tolua_isusertype(L, lua_gettop(L), "Layer", 0, &error));
+    EXPECT_TRUE(tolua_isusertype(L, lua_gettop(L), "Ref", 0, &error));
+    EXPECT_FALSE(tolua_isusertype(L, lua_gettop(L), "Scene", 0, &error));
     lua_pop(L, 1);
 
     // The scene outlives the pool because the driver holds it; the orphan does not.

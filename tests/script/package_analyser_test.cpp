@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "diag/Log.h"
+#include "diag/LogModule.h"
 #include "package_test_support.h"
 #include "script/package/PackageAnalyser.h"
 #include "util/Md5.h"
@@ -10,15 +12,13 @@ namespace {
 
 using namespace pkgtest;
 
-std::string Read(const PackageAnalyser& analyser, const std::string& path)
-{
+std::string Read(const PackageAnalyser& analyser, const std::string& path) {
     Bytes out;
     EXPECT_TRUE(analyser.ReadFile(path, out)) << path;
     return ToText(out);
 }
 
-TEST(PackageAnalyser, CommittedPackageHoldsItsKnownFiles)
-{
+TEST(PackageAnalyser, CommittedPackageHoldsItsKnownFiles) {
     Bytes bytes = ReadBytes(KnownPakPath());
     ASSERT_EQ(Md5HexLower(ToText(bytes)), kKnownPakMd5) << "known.pak changed";
     PackageAnalyser analyser;
@@ -28,8 +28,7 @@ TEST(PackageAnalyser, CommittedPackageHoldsItsKnownFiles)
         EXPECT_EQ(Read(analyser, path), text);
 }
 
-TEST(PackageAnalyser, LookupNormalisesOnlyTheEdges)
-{
+TEST(PackageAnalyser, LookupNormalisesOnlyTheEdges) {
     PackageAnalyser analyser;
     Bytes pak = MakePackage({{"core/main.lua", "main"}, {"core/sub/deep.lua", "deep"}, {"top.lua", "top"}});
     ASSERT_TRUE(analyser.ParsePackageFile(pak.data(), pak.size()));
@@ -54,8 +53,7 @@ TEST(PackageAnalyser, LookupNormalisesOnlyTheEdges)
     EXPECT_FALSE(analyser.GetDirNode("Core", dir));
 }
 
-TEST(PackageAnalyser, BufferProtocolAndRepeatedReads)
-{
+TEST(PackageAnalyser, BufferProtocolAndRepeatedReads) {
     PackageAnalyser analyser;
     const std::string text = "return 'hello from a package'\n";
     Bytes pak = MakePackage({{"scripts/a.lua", text}, {"scripts/empty.lua", ""}});
@@ -80,8 +78,7 @@ TEST(PackageAnalyser, BufferProtocolAndRepeatedReads)
     EXPECT_FALSE(analyser.GetFileBuff("scripts/none.lua", nullptr, size));
 }
 
-TEST(PackageAnalyser, DirectoryWalkReadsEveryPackageName)
-{
+TEST(PackageAnalyser, DirectoryWalkReadsEveryPackageName) {
     TempDir root;
     std::string pakDir = root / "scriptspak";
     WriteBytes(pakDir + "/a.pak", MakePackage({{"scripts/a.lua", "a"}}));
@@ -105,8 +102,7 @@ TEST(PackageAnalyser, DirectoryWalkReadsEveryPackageName)
         EXPECT_FALSE(analyser.GetFileNode(absent, node)) << absent;
 }
 
-TEST(PackageAnalyser, MissingOrEmptyDirectoryIsAnEmptyTree)
-{
+TEST(PackageAnalyser, MissingOrEmptyDirectoryIsAnEmptyTree) {
     TempDir root;
     PackageAnalyser analyser;
     EXPECT_TRUE(analyser.Init(root / "scriptspak"));
@@ -118,8 +114,7 @@ TEST(PackageAnalyser, MissingOrEmptyDirectoryIsAnEmptyTree)
     EXPECT_TRUE(analyser.Root().dirs.empty());
 }
 
-TEST(PackageAnalyser, FailedInitKeepsTheLastGoodTree)
-{
+TEST(PackageAnalyser, FailedInitKeepsTheLastGoodTree) {
     TempDir root;
     std::string pakDir = root / "scriptspak";
     WriteBytes(pakDir + "/game.pak", MakePackage({{"scripts/main.lua", "good"}}));
@@ -127,7 +122,8 @@ TEST(PackageAnalyser, FailedInitKeepsTheLastGoodTree)
     ASSERT_TRUE(analyser.Init(pakDir));
 
     // The same path in two packages.
-    WriteBytes(pakDir + "/more/other.pak", MakePackage({{"scripts/extra.lua", "x"}, {"/scripts/main.lua", "dup"}}));
+    WriteBytes(pakDir + "/more/other.pak",
+               MakePackage({{"scripts/extra.lua", "x"}, {"/scripts/main.lua", "dup"}}));
     EXPECT_FALSE(analyser.Init(pakDir));
     EXPECT_EQ(Read(analyser, "scripts/main.lua"), "good");
     const FileNode* node = nullptr;
@@ -147,8 +143,7 @@ TEST(PackageAnalyser, FailedInitKeepsTheLastGoodTree)
     EXPECT_EQ(Read(analyser, "scripts/zz.lua"), "zz");
 }
 
-TEST(PackageAnalyser, DuplicatesWithinOnePackageAndEmptyNamesAreRejected)
-{
+TEST(PackageAnalyser, DuplicatesWithinOnePackageAndEmptyNamesAreRejected) {
     for (const auto& files : std::vector<std::map<std::string, std::string>>{
              {{"a.lua", "1"}, {"/a.lua", "2"}},
              {{"d/a.lua", "1"}, {"d//a.lua/", "2"}},
@@ -164,8 +159,7 @@ TEST(PackageAnalyser, DuplicatesWithinOnePackageAndEmptyNamesAreRejected)
     }
 }
 
-TEST(PackageAnalyser, KeyMustMatchTheWriter)
-{
+TEST(PackageAnalyser, KeyMustMatchTheWriter) {
     Bytes pak = MakePackage({{"scripts/k.lua", "keyed"}}, 0x12345678);
     PackageAnalyser wrong;
     EXPECT_FALSE(wrong.ParsePackageFile(pak.data(), pak.size()));
@@ -174,6 +168,23 @@ TEST(PackageAnalyser, KeyMustMatchTheWriter)
     // A key change after reading does not spoil what was read with the old key.
     right.SetKey(package::kDefaultKey);
     EXPECT_EQ(Read(right, "scripts/k.lua"), "keyed");
+}
+
+TEST(PackageAnalyser, EntriesPastTheListingLimitAreLogged) {
+    TempDir root;
+    std::string pakDir = root / "scriptspak";
+    const size_t files = PackageAnalyser::kMaxFilesPerDir + 6;
+    for (size_t i = 0; i < files; ++i)
+        WriteBytes(pakDir + "/note" + std::to_string(i) + ".txt", {});
+    LogModule module;
+    ASSERT_TRUE(module.Init());
+    CCOpenLog(&module, root.path().c_str());
+    PackageAnalyser analyser;
+    EXPECT_TRUE(analyser.Init(pakDir));
+    CCCloseLog();
+    module.Release();
+    std::string log = ToText(ReadBytes(root / "client.log"));
+    EXPECT_NE(log.find("holds more than 1024 files or directories; 6 skipped"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -17,8 +17,7 @@ constexpr size_t kEntryCount = 8;
 constexpr size_t kIndexSize = 12;
 constexpr size_t kIndexPlainSize = 16;
 
-bool Parses(const Bytes& pak)
-{
+bool Parses(const Bytes& pak) {
     PackageAnalyser analyser;
     bool ok = analyser.ParsePackageFile(pak.data(), pak.size());
     if (!ok) {
@@ -28,15 +27,14 @@ bool Parses(const Bytes& pak)
     return ok;
 }
 
-Bytes Stored(const std::string& text)
-{
+Bytes Stored(const std::string& text) {
     Bytes out;
-    package::EncodeBlock(reinterpret_cast<const unsigned char*>(text.data()), text.size(), package::kDefaultKey, out);
+    package::EncodeBlock(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                         package::kDefaultKey, out);
     return out;
 }
 
-TEST(PackageHostile, TruncationAtEveryLengthIsRejected)
-{
+TEST(PackageHostile, TruncationAtEveryLengthIsRejected) {
     Bytes pak = ReadBytes(KnownPakPath());
     ASSERT_FALSE(pak.empty());
     ASSERT_TRUE(Parses(pak));
@@ -46,8 +44,7 @@ TEST(PackageHostile, TruncationAtEveryLengthIsRejected)
     }
 }
 
-TEST(PackageHostile, RandomByteFlipsNeverReadOutOfBounds)
-{
+TEST(PackageHostile, RandomByteFlipsNeverReadOutOfBounds) {
     const Bytes pak = ReadBytes(KnownPakPath());
     std::mt19937 rng(20240601);
     int accepted = 0;
@@ -57,22 +54,21 @@ TEST(PackageHostile, RandomByteFlipsNeverReadOutOfBounds)
         for (int f = 0; f < flips; ++f)
             bad[rng() % bad.size()] ^= uint8_t(1 + rng() % 255);
         PackageAnalyser analyser;
-        if (!analyser.ParsePackageFile(bad.data(), bad.size()))
-            continue;
+        if (!analyser.ParsePackageFile(bad.data(), bad.size())) continue;
         ++accepted;
         // Whatever was accepted decodes or fails cleanly, file by file.
         for (const auto& [path, text] : KnownPakFiles()) {
             Bytes out;
-            if (analyser.ReadFile(path, out))
+            if (analyser.ReadFile(path, out)) {
                 EXPECT_EQ(out.size(), text.size());
+            }
         }
     }
     // Flips in the data block leave the index intact: some packages are accepted.
     EXPECT_GT(accepted, 0);
 }
 
-TEST(PackageHostile, HeaderAndIndexFaultsAreRejected)
-{
+TEST(PackageHostile, HeaderAndIndexFaultsAreRejected) {
     const Bytes data = Stored("return 1\n");
     const uint32_t n = uint32_t(data.size());
     const Bytes good = Craft({{"scripts/a.lua", 0, n, 9}}, data);
@@ -126,8 +122,7 @@ TEST(PackageHostile, HeaderAndIndexFaultsAreRejected)
         EXPECT_FALSE(Parses(c.pak)) << c.what;
 }
 
-TEST(PackageHostile, DamageInOneStoredFileSpoilsOnlyThatFile)
-{
+TEST(PackageHostile, DamageInOneStoredFileSpoilsOnlyThatFile) {
     Bytes a = Stored("return 'a'\n");
     Bytes b = Stored("return 'b'\n");
     Bytes c = Stored("return 'c'\n");
@@ -140,21 +135,30 @@ TEST(PackageHostile, DamageInOneStoredFileSpoilsOnlyThatFile)
         std::vector<ScriptFileHeader> records;
         size_t flip;  // byte of the data block to damage, or SIZE_MAX
     } cases[] = {
-        {"flipped byte", {{"a.lua", ao, uint32_t(a.size()), 11}, {"b.lua", bo, uint32_t(b.size()), 11},
-                          {"c.lua", co, uint32_t(c.size()), 11}}, bo + 5},
+        {"flipped byte",
+         {{"a.lua", ao, uint32_t(a.size()), 11},
+          {"b.lua", bo, uint32_t(b.size()), 11},
+          {"c.lua", co, uint32_t(c.size()), 11}},
+         bo + 5},
         {"plain size one more than the stream gives",
-         {{"a.lua", ao, uint32_t(a.size()), 11}, {"b.lua", bo, uint32_t(b.size()), 12},
-          {"c.lua", co, uint32_t(c.size()), 11}}, SIZE_MAX},
+         {{"a.lua", ao, uint32_t(a.size()), 11},
+          {"b.lua", bo, uint32_t(b.size()), 12},
+          {"c.lua", co, uint32_t(c.size()), 11}},
+         SIZE_MAX},
         {"plain size one less than the stream gives",
-         {{"a.lua", ao, uint32_t(a.size()), 11}, {"b.lua", bo, uint32_t(b.size()), 10},
-          {"c.lua", co, uint32_t(c.size()), 11}}, SIZE_MAX},
-        {"stream cut short", {{"a.lua", ao, uint32_t(a.size()), 11}, {"b.lua", bo, uint32_t(b.size()) - 3, 11},
-                              {"c.lua", co, uint32_t(c.size()), 11}}, SIZE_MAX},
+         {{"a.lua", ao, uint32_t(a.size()), 11},
+          {"b.lua", bo, uint32_t(b.size()), 10},
+          {"c.lua", co, uint32_t(c.size()), 11}},
+         SIZE_MAX},
+        {"stream cut short",
+         {{"a.lua", ao, uint32_t(a.size()), 11},
+          {"b.lua", bo, uint32_t(b.size()) - 3, 11},
+          {"c.lua", co, uint32_t(c.size()), 11}},
+         SIZE_MAX},
     };
     for (const Case& k : cases) {
         Bytes block = data;
-        if (k.flip != SIZE_MAX)
-            block[k.flip] ^= 0x40;
+        if (k.flip != SIZE_MAX) block[k.flip] ^= 0x40;
         Bytes pak = Craft(k.records, block);
         PackageAnalyser analyser;
         ASSERT_TRUE(analyser.ParsePackageFile(pak.data(), pak.size())) << k.what;
@@ -167,8 +171,7 @@ TEST(PackageHostile, DamageInOneStoredFileSpoilsOnlyThatFile)
     }
 }
 
-TEST(PackageHostile, OddStoredLengthsKeepTheirTail)
-{
+TEST(PackageHostile, OddStoredLengthsKeepTheirTail) {
     // Stored files whose length is not a multiple of 4 decode with their last
     // bytes taken as stored; every length from 1 to 3 spare bytes occurs here.
     std::map<std::string, std::string> files;

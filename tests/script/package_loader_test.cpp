@@ -4,31 +4,24 @@
 
 #include "ScriptTestSupport.h"
 #include "package_test_support.h"
-#include "script/package/ScriptPackageReader.h"
+#include "script/package/ScriptPackageKey.h"
 
 namespace {
 
 using namespace pkgtest;
 
+// The loader's default reader is the real one: no factory is set here.
 class PackageLoaderTest : public ScriptTest {
 protected:
-    void SetUp() override
-    {
-        ScriptTest::SetUp();
-        SetPackageReaderFactory(ScriptPackageReaderFactory());
-    }
-
     std::string PakPath(const std::string& name) const { return root_ + "/scriptspak/" + name; }
 
     void WritePak(const std::string& name, const std::map<std::string, std::string>& files,
-                  uint32_t key = package::kDefaultKey)
-    {
+                  uint32_t key = package::kDefaultKey) {
         WriteBytes(PakPath(name), MakePackage(files, key));
     }
 
     // require through a protected call: "ok:<value>" or "err:<message>".
-    std::string Require(const std::string& module)
-    {
+    std::string Require(const std::string& module) {
         return Eval("(function() local ok, v = pcall(require, '" + module +
                     "') return (ok and 'ok:' or 'err:') .. tostring(v) end)()");
     }
@@ -36,8 +29,7 @@ protected:
     void Forget(const std::string& module) { Run("package.loaded['" + module + "'] = nil"); }
 };
 
-TEST_F(PackageLoaderTest, RequireFindsPackagedModulesByTemplate)
-{
+TEST_F(PackageLoaderTest, RequireFindsPackagedModulesByTemplate) {
     WritePak("game.pak", {
                              {"scripts/a/b.lua", "local c = require('a.c') return 'b+' .. c"},
                              {"scripts/a/c.lua", "return 'c'"},
@@ -50,12 +42,12 @@ TEST_F(PackageLoaderTest, RequireFindsPackagedModulesByTemplate)
     EXPECT_EQ(Require("top"), "ok:top");
     EXPECT_EQ(Eval("TOP_LOADS"), "1");
     std::string missing = Require("absent.module");
-    EXPECT_NE(missing.find("error loading module 'absent/module' from file 'absent/module'"), std::string::npos)
+    EXPECT_NE(missing.find("error loading module 'absent/module' from file 'absent/module'"),
+              std::string::npos)
         << missing;
 }
 
-TEST_F(PackageLoaderTest, FailingModulesFailAloneAndTheOthersLoad)
-{
+TEST_F(PackageLoaderTest, FailingModulesFailAloneAndTheOthersLoad) {
     Bytes good = MakePackage({{"scripts/ok.lua", "return 'fine'"},
                               {"scripts/raises.lua", "error('raised at load')"},
                               {"scripts/syntax.lua", "return = 1"},
@@ -73,8 +65,7 @@ TEST_F(PackageLoaderTest, FailingModulesFailAloneAndTheOthersLoad)
     EXPECT_EQ(Require("ok"), "ok:fine");
 }
 
-TEST_F(PackageLoaderTest, BinaryChunksAreRefused)
-{
+TEST_F(PackageLoaderTest, BinaryChunksAreRefused) {
     std::string chunk;
     Run("__chunk = string.dump(function() return 'compiled' end)");
     ASSERT_EQ(host_->getLuaVariable("s>s", "__chunk", &chunk), 0);
@@ -87,8 +78,7 @@ TEST_F(PackageLoaderTest, BinaryChunksAreRefused)
     EXPECT_EQ(Require("source"), "ok:source");
 }
 
-TEST_F(PackageLoaderTest, KeyComesFromTheSettingAtEveryLoad)
-{
+TEST_F(PackageLoaderTest, KeyComesFromTheSettingAtEveryLoad) {
     WritePak("game.pak", {{"scripts/keyed.lua", "return 'first key'"}}, 0x12345678);
     Run("ConfigTable = { Keys = { script_package = 0x12345678 } }");
     ASSERT_EQ(host_->FirstLoader("scripts"), 0);
@@ -108,8 +98,32 @@ TEST_F(PackageLoaderTest, KeyComesFromTheSettingAtEveryLoad)
     EXPECT_EQ(Require("keyed"), "ok:default key");
 }
 
-TEST_F(PackageLoaderTest, ReloadServesNewBytesAndKeepsTheLastGoodTree)
-{
+TEST(ScriptPackageKey, ReadsOnlyANumberSetting) {
+    struct Case {
+        const char* setup;
+        uint32_t key;
+    } cases[] = {
+        {"", package::kDefaultKey},
+        {"ConfigTable = 5", package::kDefaultKey},
+        {"ConfigTable = { Keys = 'x' }", package::kDefaultKey},
+        {"ConfigTable = { Keys = { script_package = '0x1234' } }", package::kDefaultKey},
+        {"ConfigTable = { Keys = { script_package = 0x1234 } }", 0x1234},
+        {"ConfigTable = { Keys = { script_package = 4294967295 } }", 0xFFFFFFFF},
+        {"ConfigTable = { Keys = { script_package = -1 } }", 0xFFFFFFFF},
+        // No script code runs while the key is read.
+        {"ConfigTable = setmetatable({}, { __index = function() error('ran') end })", package::kDefaultKey},
+    };
+    for (const Case& c : cases) {
+        lua_State* L = luaL_newstate();
+        luaL_openlibs(L);
+        ASSERT_EQ(luaL_dostring(L, c.setup), 0) << c.setup;
+        EXPECT_EQ(ReadScriptPackageKey(L), c.key) << c.setup;
+        EXPECT_EQ(lua_gettop(L), 0);
+        lua_close(L);
+    }
+}
+
+TEST_F(PackageLoaderTest, ReloadServesNewBytesAndKeepsTheLastGoodTree) {
     WritePak("game.pak", {{"scripts/main.lua", "MAIN_LOADS = (MAIN_LOADS or 0) + 1 MAIN_TEXT = 'v1'"},
                           {"scripts/m.lua", "return 'v1'"}});
     ASSERT_EQ(host_->FirstLoader("scripts"), 0);
@@ -135,8 +149,7 @@ TEST_F(PackageLoaderTest, ReloadServesNewBytesAndKeepsTheLastGoodTree)
     EXPECT_EQ(Require("m"), "ok:v2");
 }
 
-TEST_F(PackageLoaderTest, CommittedPackageLoads)
-{
+TEST_F(PackageLoaderTest, CommittedPackageLoads) {
     ASSERT_TRUE(PathTool::CreateDirectories(root_ + "/scriptspak"));
     WriteBytes(PakPath("known.pak"), ReadBytes(KnownPakPath()));
     Run("function loginfo(...) KNOWN_LINE = table.concat({...}, ' ') end");

@@ -21,22 +21,19 @@ using Bytes = std::vector<unsigned char>;
 inline Bytes ToBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 inline std::string ToText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-inline Bytes ReadBytes(const std::string& path)
-{
+inline Bytes ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline void WriteBytes(const std::string& path, const Bytes& bytes)
-{
+inline void WriteBytes(const std::string& path, const Bytes& bytes) {
     PathTool::SaveDataToFile(path, bytes.data(), bytes.size());
 }
 
 // The committed package and what it holds.
 inline std::string KnownPakPath() { return std::string(TEST_SOURCE_DIR) + "/tests/fixtures/pak/known.pak"; }
 inline const char* kKnownPakMd5 = "42bcf495b86126cca6bcd40e3f33af2a";
-inline const std::map<std::string, std::string>& KnownPakFiles()
-{
+inline const std::map<std::string, std::string>& KnownPakFiles() {
     static const std::map<std::string, std::string> files = {
         {"scripts/systool/systool.lua", "SYSTOOL_LOADED = true\n"},
         {"scripts/main.lua",
@@ -52,8 +49,8 @@ inline const std::map<std::string, std::string>& KnownPakFiles()
 }
 
 // A package of the given files (path -> text), in map order.
-inline Bytes MakePackage(const std::map<std::string, std::string>& files, uint32_t key = package::kDefaultKey)
-{
+inline Bytes MakePackage(const std::map<std::string, std::string>& files,
+                         uint32_t key = package::kDefaultKey) {
     std::vector<package::PackageEntry> entries;
     for (const auto& [path, text] : files)
         entries.push_back({path, ToBytes(text)});
@@ -66,8 +63,7 @@ inline Bytes MakePackage(const std::map<std::string, std::string>& files, uint32
 // A package from raw records and data block, for damaged indexes: header fields
 // may be overridden after the fact through the returned bytes.
 inline Bytes Craft(const std::vector<package::ScriptFileHeader>& records, const Bytes& data,
-                   uint32_t key = package::kDefaultKey)
-{
+                   uint32_t key = package::kDefaultKey) {
     Bytes index = package::SerializeIndex(records);
     Bytes storedIndex;
     package::EncodeBlock(index.data(), index.size(), key, storedIndex);
@@ -80,8 +76,7 @@ inline Bytes Craft(const std::vector<package::ScriptFileHeader>& records, const 
     return out;
 }
 
-inline void PutU32(Bytes& bytes, size_t at, uint32_t v)
-{
+inline void PutU32(Bytes& bytes, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         bytes[at + size_t(i)] = uint8_t(v >> (8 * i));
 }
@@ -89,8 +84,7 @@ inline void PutU32(Bytes& bytes, size_t at, uint32_t v)
 // A fresh directory removed with everything in it at the end of the test.
 class TempDir {
 public:
-    TempDir()
-    {
+    TempDir() {
         char pattern[] = "/tmp/package_test_XXXXXX";
         path_ = mkdtemp(pattern) ? pattern : "";
     }

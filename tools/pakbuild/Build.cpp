@@ -13,15 +13,13 @@
 namespace pakbuild {
 namespace {
 
-bool EndsWithLua(const std::string& name)
-{
+bool EndsWithLua(const std::string& name) {
     return name.size() >= 4 && name.compare(name.size() - 4, 4, ".lua") == 0;
 }
 
 // Collects the relative paths of every regular "*.lua" below root; symbolic
 // links are not followed, so the walk always ends.
-bool Walk(const std::string& root, const std::string& rel, std::vector<std::string>& out)
-{
+bool Walk(const std::string& root, const std::string& rel, std::vector<std::string>& out) {
     std::string dirPath = rel.empty() ? root : root + "/" + rel;
     DIR* dir = opendir(dirPath.c_str());
     if (!dir) {
@@ -31,12 +29,10 @@ bool Walk(const std::string& root, const std::string& rel, std::vector<std::stri
     bool ok = true;
     while (dirent* entry = readdir(dir)) {
         std::string name = entry->d_name;
-        if (name == "." || name == "..")
-            continue;
+        if (name == "." || name == "..") continue;
         std::string childRel = rel.empty() ? name : rel + "/" + name;
         struct stat st;
-        if (lstat((root + "/" + childRel).c_str(), &st) != 0)
-            continue;
+        if (lstat((root + "/" + childRel).c_str(), &st) != 0) continue;
         if (S_ISDIR(st.st_mode))
             ok = Walk(root, childRel, out) && ok;
         else if (S_ISREG(st.st_mode) && EndsWithLua(name))
@@ -46,15 +42,13 @@ bool Walk(const std::string& root, const std::string& rel, std::vector<std::stri
     return ok;
 }
 
-std::string StoredPath(const std::string& prefix, const std::string& rel)
-{
+std::string StoredPath(const std::string& prefix, const std::string& rel) {
     return prefix.empty() ? rel : prefix + "/" + rel;
 }
 
 }  // namespace
 
-int Build(const Options& options)
-{
+int Build(const Options& options) {
     if (options.args.size() != 2) {
         std::fprintf(stderr, "pakbuild: build needs OUT.pak and DIR (see --help)\n");
         return kUsage;
@@ -67,8 +61,7 @@ int Build(const Options& options)
         return kBadInput;
     }
     std::vector<std::string> files;
-    if (!Walk(root, "", files))
-        return kBadInput;
+    if (!Walk(root, "", files)) return kBadInput;
     // Byte-wise order (the prefix is common to all), so the same input gives the same bytes.
     std::sort(files.begin(), files.end());
     std::vector<package::PackageEntry> entries;
@@ -97,7 +90,8 @@ int Build(const Options& options)
     std::string parent = PathTool::GetParentPath(outPath);
     std::string temp = outPath + ".tmp";
     if ((!parent.empty() && !PathTool::CreateDirectories(parent)) ||
-        !PathTool::SaveDataToFile(temp, bytes.data(), bytes.size()) || std::rename(temp.c_str(), outPath.c_str()) != 0) {
+        !PathTool::SaveDataToFile(temp, bytes.data(), bytes.size()) ||
+        std::rename(temp.c_str(), outPath.c_str()) != 0) {
         std::fprintf(stderr, "pakbuild: cannot write %s: %s\n", outPath.c_str(), std::strerror(errno));
         std::remove(temp.c_str());
         return kBadInput;

@@ -8,35 +8,29 @@ namespace pakbuild {
 namespace {
 
 // The entry's path below the output directory, or false when it would leave it.
-bool RelativeOutputPath(const std::string& stored, const std::string& prefix, std::string& rel)
-{
+bool RelativeOutputPath(const std::string& stored, const std::string& prefix, std::string& rel) {
     rel = stored;
     if (!prefix.empty() && rel.compare(0, prefix.size() + 1, prefix + "/") == 0)
         rel.erase(0, prefix.size() + 1);
-    if (rel.empty() || rel.front() == '/' || rel.front() == '\\')
-        return false;
+    if (rel.empty() || rel.front() == '/' || rel.front() == '\\') return false;
     std::vector<std::string> parts = PathTool::BreakPaths(rel);
-    if (parts.empty())
-        return false;
+    if (parts.empty()) return false;
     for (const std::string& part : parts)
-        if (part == "..")
-            return false;
+        if (part == "..") return false;
     rel = PathTool::GeneratePathFromStrVec(parts);
     return true;
 }
 
 }  // namespace
 
-int Extract(const Options& options)
-{
+int Extract(const Options& options) {
     if (options.args.size() != 2) {
         std::fprintf(stderr, "pakbuild: extract needs PAK and DIR (see --help)\n");
         return kUsage;
     }
     std::vector<unsigned char> bytes;
     package::ParsedPackage parsed;
-    if (!LoadPackage(options.args[0], options.key, bytes, parsed))
-        return kBadInput;
+    if (!LoadPackage(options.args[0], options.key, bytes, parsed)) return kBadInput;
     // Every path is checked before anything is written.
     std::vector<std::string> targets;
     std::set<std::string> seen;
@@ -54,8 +48,7 @@ int Extract(const Options& options)
     }
     std::vector<unsigned char> plain;
     for (size_t i = 0; i < parsed.records.size(); ++i) {
-        if (!DecodeEntry(bytes, parsed, parsed.records[i], options.key, plain))
-            return kBadInput;
+        if (!DecodeEntry(bytes, parsed, parsed.records[i], options.key, plain)) return kBadInput;
         if (!PathTool::SaveDataToFile(targets[i], plain.data(), plain.size())) {
             std::fprintf(stderr, "pakbuild: cannot write %s\n", targets[i].c_str());
             return kBadInput;

@@ -7,8 +7,7 @@
 namespace pakbuild {
 
 bool LoadPackage(const std::string& path, uint32_t key, std::vector<unsigned char>& bytes,
-                 package::ParsedPackage& parsed)
-{
+                 package::ParsedPackage& parsed) {
     XFile file;
     if (!file.Open(path, "rb") || !file.ReadAll(bytes)) {
         std::fprintf(stderr, "pakbuild: cannot read %s\n", path.c_str());
@@ -23,12 +22,12 @@ bool LoadPackage(const std::string& path, uint32_t key, std::vector<unsigned cha
 }
 
 bool DecodeEntry(const std::vector<unsigned char>& bytes, const package::ParsedPackage& parsed,
-                 const package::ScriptFileHeader& entry, uint32_t key, std::vector<unsigned char>& plain)
-{
+                 const package::ScriptFileHeader& entry, uint32_t key, std::vector<unsigned char>& plain) {
     plain.resize(entry.plain_size);
     unsigned char none = 0;
     const unsigned char* stored = bytes.data() + parsed.data_offset + entry.offset;
-    if (!package::DecodeBlock(stored, entry.stored_size, key, plain.empty() ? &none : plain.data(), plain.size())) {
+    if (!package::DecodeBlock(stored, entry.stored_size, key, plain.empty() ? &none : plain.data(),
+                              plain.size())) {
         std::fprintf(stderr, "pakbuild: entry %s does not decode\n", entry.path.c_str());
         return false;
     }

@@ -30,31 +30,25 @@ const char kUsageText[] =
     "\n"
     "exit codes: 0 ok, 1 bad package or input, 2 usage\n";
 
-bool ParseKey(const char* text, uint32_t& key)
-{
-    if (!*text || *text == '-')
-        return false;
+bool ParseKey(const char* text, uint32_t& key) {
+    if (!*text || *text == '-') return false;
     errno = 0;
     char* end = nullptr;
     unsigned long long value = std::strtoull(text, &end, 0);
-    if (errno != 0 || *end != '\0' || value > UINT32_MAX)
-        return false;
+    if (errno != 0 || *end != '\0' || value > UINT32_MAX) return false;
     key = uint32_t(value);
     return true;
 }
 
-int Usage(const char* why)
-{
+int Usage(const char* why) {
     std::fprintf(stderr, "pakbuild: %s\n%s", why, kUsageText);
     return pakbuild::kUsage;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    if (argc < 2)
-        return Usage("no command given");
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage("no command given");
     std::string command = argv[1];
     if (command == "--help" || command == "-h") {
         std::fputs(kUsageText, stdout);
@@ -78,8 +72,7 @@ int main(int argc, char** argv)
                 return Usage("--key needs a number from 0 to 4294967295");
         } else if (arg == "--prefix" || arg.rfind("--prefix=", 0) == 0) {
             const char* value = arg == "--prefix" ? (i + 1 < argc ? argv[++i] : nullptr) : argv[i] + 9;
-            if (!value)
-                return Usage("--prefix needs a value");
+            if (!value) return Usage("--prefix needs a value");
             options.prefix = value;
             while (!options.prefix.empty() && options.prefix.back() == '/')
                 options.prefix.pop_back();
@@ -89,11 +82,8 @@ int main(int argc, char** argv)
             return Usage(("unknown option " + arg).c_str());
         }
     }
-    if (command == "build")
-        return pakbuild::Build(options);
-    if (command == "list")
-        return pakbuild::List(options);
-    if (command == "extract")
-        return pakbuild::Extract(options);
+    if (command == "build") return pakbuild::Build(options);
+    if (command == "list") return pakbuild::List(options);
+    if (command == "extract") return pakbuild::Extract(options);
     return Usage(("unknown command " + command).c_str());
 }

@@ -21,7 +21,9 @@ public:
     void StartHttpProprityThread(int count) override {
         CCLog(4, "ResServiceStub::StartHttpProprityThread %d", count);
     }
-    void ReSetHttpThreadNums(int count) override { CCLog(4, "ResServiceStub::ReSetHttpThreadNums %d", count); }
+    void ReSetHttpThreadNums(int count) override {
+        CCLog(4, "ResServiceStub::ReSetHttpThreadNums %d", count);
+    }
 };
 
 class SpriteResManagerStub final : public eng::Ref, public ISpriteResManager {

@@ -28,7 +28,9 @@ public:
         CCLog(4, "LoadingFlowStub::SendGetConfigFileRequest %s", path ? path : "");
         Queue(listener);
     }
-    void SetConfigCGI(const char* url) override { CCLog(4, "LoadingFlowStub::SetConfigCGI %s", url ? url : ""); }
+    void SetConfigCGI(const char* url) override {
+        CCLog(4, "LoadingFlowStub::SetConfigCGI %s", url ? url : "");
+    }
     bool IsLoadingFinish() const override {
         CCLog(4, "LoadingFlowStub::IsLoadingFinish %d", finished_ ? 1 : 0);
         return finished_;

@@ -6,7 +6,11 @@ int OpenScriptBindings(lua_State* L) {
     tolua_open(L);
     OpenEngineBinding(L);
     OpenSystemBinding(L);
-    // The GUI, network, HTTP, utility and animation modules open here, in this order.
+    OpenTimerBinding(L);
+    // The GUI, network and HTTP modules open here, in this order; then utility and animation.
+    OpenXmlBinding(L);
+    OpenPerformanceBinding(L);
+    OpenAnimationBinding(L);
     OpenMathBinding(L);
     // The cookie module opens here.
     OpenFixupBinding(L);

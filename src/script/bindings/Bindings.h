@@ -12,6 +12,14 @@ int OpenScriptBindings(lua_State* L);
 void OpenEngineBinding(lua_State* L);
 // System: application requests, IsCCObjValid, UTF-8 helpers, CCTime.
 void OpenSystemBinding(lua_State* L);
+// TimerQuest (part of the system module).
+void OpenTimerBinding(lua_State* L);
+// Utility: XmlRoot, XmlNode, BaseSysUtil.
+void OpenXmlBinding(lua_State* L);
+// Utility: PerformanceModule; with the system module's quality-level globals and SC_* constants.
+void OpenPerformanceBinding(lua_State* L);
+// Animation: AnimValue, FrameParam, KeyFrameSet, AnimCoreSAgent, GameAnimationModule, ADT_*, AIM_*.
+void OpenAnimationBinding(lua_State* L);
 // Math: kmVec2, kmVec3, kmQuaternion, Radian, Degree and the km* functions.
 void OpenMathBinding(lua_State* L);
 // The function and table handler registry.

@@ -23,6 +23,7 @@ const char* TypeName<km::Degree>() { return "Degree"; }
 
 template <class T>
 T* Value(lua_State* L, int index) {
+    if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;  // tolua needs absolute
     tolua_Error error;
     if (!tolua_isusertype(L, index, TypeName<T>(), 0, &error)) return nullptr;
     return static_cast<T*>(tolua_tousertype(L, index, nullptr));

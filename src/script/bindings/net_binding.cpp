@@ -1,6 +1,6 @@
 // The network module: class CCNetManager. sharedNetManager is called on the
 // class, everything else on the instance (nm:Method(...)). A method on a handle
-// whose manager was deleted does nothing and returns nothing.
+// whose manager was deleted does nothing and returns its failure value.
 #include <string>
 
 #include "net/CCNetManager.h"
@@ -123,10 +123,12 @@ int w_Disconnect(lua_State* L) {
 // GetPeerName(connId): the dotted address, or nil.
 int w_GetPeerName(lua_State* L) {
     CCNetManager* self = Self(L);
-    if (self == nullptr || !IsNumberArgument(L, 2)) return 0;
-    std::string name = self->GetPeerName(NumberToUInt32(lua_tonumber(L, 2)));
-    if (name.empty()) return 0;
-    lua_pushlstring(L, name.data(), name.size());
+    std::string name;
+    if (self != nullptr && IsNumberArgument(L, 2)) name = self->GetPeerName(NumberToUInt32(lua_tonumber(L, 2)));
+    if (name.empty())
+        lua_pushnil(L);
+    else
+        lua_pushlstring(L, name.data(), name.size());
     return 1;
 }
 

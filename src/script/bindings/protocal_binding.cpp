@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "diag/Log.h"
+#include "diag/PerformanceModule.h"
 #include "net/CCNetManager.h"
 #include "net/MessageBuffers.h"
 #include "net/MessageFiles.h"
@@ -53,17 +53,17 @@ int w_ReadFile(lua_State* L) {
 int w_ReadFmt(lua_State* L) {
     const char* format = StringArgument(L, 1);
     if (format == nullptr) return 0;
+    // Long runs can outgrow the Lua stack; the reading stops where it is full.
+    int room = CountFormatItems(format);
+    while (room > 0 && !lua_checkstack(L, room)) room /= 2;
     int base = lua_gettop(L);
     int count = 0;
-    bool keep = ReadFormatted(format, [&](const FormatValue& value) {
-        // Long runs can outgrow the Lua stack; the reading stops there.
-        if (!lua_checkstack(L, 1)) return false;
+    bool keep = ReadFormatted(format, room, [&](const FormatValue& value) {
         if (value.isText)
             lua_pushlstring(L, value.text.data(), value.text.size());
         else
             lua_pushnumber(L, value.number);
         ++count;
-        return true;
     });
     if (!keep) {
         lua_settop(L, base);
@@ -157,7 +157,10 @@ int w_Send(lua_State* L) {
     auto start = std::chrono::steady_clock::now();
     network->Send(connId, g_write_msg_buff, g_cur_write_length + 4);
     auto micros = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
-    CCLog(5, "[IO] NetworkManager::Send %u_%d %u", connId, g_write_msg_type, static_cast<unsigned>(micros.count()));
+    char line[96];
+    snprintf(line, sizeof line, "[IO] NetworkManager::Send %u_%d %u", connId, g_write_msg_type,
+             static_cast<unsigned>(micros.count()));
+    PerformanceModule::sharePerformance()->PrintMessage(line);
     return 0;
 }
 

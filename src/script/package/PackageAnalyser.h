@@ -13,9 +13,9 @@
 #include "script/package/PackageFormat.h"
 
 struct FileNode {
-    std::string name;      // leaf name
-    uint32_t package;      // position of its package in the analyser's list
-    uint32_t offset;       // from the start of the package's data block
+    std::string name;  // leaf name
+    uint32_t package;  // position of its package in the analyser's list
+    uint32_t offset;   // from the start of the package's data block
     uint32_t stored_size;
     uint32_t plain_size;
 };

@@ -13,6 +13,7 @@ namespace package {
 bool DecodeBlock(const unsigned char* stored, size_t stored_size, uint32_t key, unsigned char* plain,
                  size_t plain_size);
 // Compresses and enciphers plain into stored (replacing its content); false when zlib fails.
-bool EncodeBlock(const unsigned char* plain, size_t plain_size, uint32_t key, std::vector<unsigned char>& stored);
+bool EncodeBlock(const unsigned char* plain, size_t plain_size, uint32_t key,
+                 std::vector<unsigned char>& stored);
 
 }  // namespace package

@@ -48,7 +48,8 @@ bool PlausibleInflation(uint64_t stored_size, uint64_t plain_size);
 
 // Parses exactly count records that fill the decoded index exactly; every length
 // is checked against the bytes left. False (records unspecified) on any fault.
-bool ParseIndex(const unsigned char* index, size_t len, uint32_t count, std::vector<ScriptFileHeader>& records);
+bool ParseIndex(const unsigned char* index, size_t len, uint32_t count,
+                std::vector<ScriptFileHeader>& records);
 // The decoded index for the given records.
 std::vector<unsigned char> SerializeIndex(const std::vector<ScriptFileHeader>& records);
 

@@ -4,8 +4,8 @@
 
 namespace package {
 
-bool ParsePackage(const unsigned char* data, size_t len, uint32_t key, ParsedPackage& out, std::string& error)
-{
+bool ParsePackage(const unsigned char* data, size_t len, uint32_t key, ParsedPackage& out,
+                  std::string& error) {
     out.records.clear();
     DataFileHeader& h = out.header;
     if (!ReadHeader(data, len, h)) {

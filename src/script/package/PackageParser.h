@@ -20,6 +20,7 @@ struct ParsedPackage {
 // Parses data[0..len) read with key. False, with a short reason in error, when the
 // magic or version is wrong, a size is out of bounds, the index does not decode,
 // or any record points outside the data block or claims an impossible plain size.
-bool ParsePackage(const unsigned char* data, size_t len, uint32_t key, ParsedPackage& out, std::string& error);
+bool ParsePackage(const unsigned char* data, size_t len, uint32_t key, ParsedPackage& out,
+                  std::string& error);
 
 }  // namespace package

@@ -8,8 +8,7 @@
 namespace package {
 
 bool WritePackage(const std::vector<PackageEntry>& entries, uint32_t key, std::vector<unsigned char>& out,
-                  std::string& error)
-{
+                  std::string& error) {
     std::vector<ScriptFileHeader> records;
     std::vector<unsigned char> data;
     std::vector<unsigned char> stored;
@@ -27,7 +26,8 @@ bool WritePackage(const std::vector<PackageEntry>& entries, uint32_t key, std::v
             error = "the data block is larger than 4 GiB";
             return false;
         }
-        records.push_back({entry.path, uint32_t(data.size()), uint32_t(stored.size()), uint32_t(entry.plain.size())});
+        records.push_back(
+            {entry.path, uint32_t(data.size()), uint32_t(stored.size()), uint32_t(entry.plain.size())});
         data.insert(data.end(), stored.begin(), stored.end());
     }
     std::vector<unsigned char> index = SerializeIndex(records);

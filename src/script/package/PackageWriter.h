@@ -7,8 +7,8 @@
 namespace package {
 
 struct PackageEntry {
-    std::string path;                 // as stored in the index
-    std::vector<unsigned char> plain; // the script's bytes
+    std::string path;                  // as stored in the index
+    std::vector<unsigned char> plain;  // the script's bytes
 };
 
 // Builds the package bytes for entries in the order given, every block enciphered

@@ -1,6 +1,6 @@
 #pragma once
-// The package loader's reader over real ".pak" files: a PackageAnalyser behind
-// the IPackageReader seam of the script host.
+// The package loader's reader over real ".pak" files, and its default one: a
+// PackageAnalyser behind the IPackageReader seam of the script host.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,7 +13,7 @@ public:
     explicit ScriptPackageReader(uint32_t key = package::kDefaultKey) : analyser_(key) {}
 
     // The script-package key for the next Init.
-    void SetKey(uint32_t key) { analyser_.SetKey(key); }
+    void SetKey(uint32_t key) override { analyser_.SetKey(key); }
     // Reads every package under directory; on failure what was read before stays.
     bool Init(const std::string& directory) override;
     bool Has(const std::string& path) override;
@@ -25,6 +25,3 @@ public:
 private:
     PackageAnalyser analyser_;
 };
-
-// A factory for SetPackageReaderFactory making ScriptPackageReaders with the given key.
-PackageReaderFactory ScriptPackageReaderFactory(uint32_t key = package::kDefaultKey);

@@ -1,0 +1,103 @@
+#include "anim/LuaAnim.h"
+
+#include "script/LuaHeaders.h"
+#include "script/ScriptHost.h"
+#include "script/ScriptRegistry.h"
+
+namespace {
+
+ScriptHost* LiveHost() {
+    ScriptHost* host = ScriptHost::Existing();
+    return host && !host->IsClosed() ? host : nullptr;
+}
+
+void ReleaseHandler(int handler) {
+    if (handler == 0) return;
+    if (ScriptHost* host = LiveHost()) host->removeScriptHandler(handler);
+}
+
+// Upvalue 1: the script's getter. Calls it with the time and returns exactly
+// four numbers, so missing or odd results read as 0 rather than as errors.
+int FourNumbers(lua_State* L) {
+    lua_settop(L, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, 1, 4);
+    for (int i = 1; i <= 4; ++i) {
+        if (lua_type(L, i) == LUA_TNUMBER) continue;
+        lua_pushnumber(L, 0);
+        lua_replace(L, i);
+    }
+    return 4;
+}
+
+}  // namespace
+
+LuaAnimSetter::~LuaAnimSetter() {
+    ReleaseHandler(handler_);
+    ReleaseHandler(endHandler_);
+}
+
+int LuaAnimSetter::OnSetValue(const AnimValue& value) {
+    ScriptHost* host = LiveHost();
+    if (!host) return 1;
+    lua_State* L = host->GetState();
+    host->SaveStackTop();
+    if (!host->pushFunction(handler_)) {
+        host->RestoreStackTop();
+        return 1;
+    }
+    // The copy belongs to the collector; it stays on the stack through the call,
+    // so the "u" push below finds this very userdata.
+    auto* copy = new AnimValue(value);
+    tolua_pushusertype(L, copy, "AnimValue");
+    tolua_register_gc(L, lua_gettop(L));
+    lua_pushvalue(L, -2);
+    const ScriptUserValue argument{"AnimValue", copy};
+    const int result = host->CallFunctionInStackTop("11windowTopSetterCreator", "u", &argument);
+    host->RestoreStackTop();
+    return result != 0 ? 1 : 0;
+}
+
+void LuaAnimSetter::OnRegularEnd() {
+    if (endHandler_ == 0) return;
+    ScriptHost* host = LiveHost();
+    if (!host) return;
+    host->SaveStackTop();
+    if (host->pushFunction(endHandler_)) host->CallFunctionInStackTop("OnAnimEndCallBack", "");
+    host->RestoreStackTop();
+}
+
+LuaAnimGetter::LuaAnimGetter(int handler, bool loop, double period) : handler_(handler), loop_(loop), period_(period) {
+    ScriptHost* host = LiveHost();
+    if (!host) return;
+    lua_State* L = host->GetState();
+    if (ScriptPushFunctionById(L, handler_)) {
+        lua_pushcclosure(L, FourNumbers, 1);
+        adapter_ = ScriptRefFunction(L, -1);
+    }
+    lua_pop(L, 1);
+}
+
+LuaAnimGetter::~LuaAnimGetter() {
+    ReleaseHandler(adapter_);
+    ReleaseHandler(handler_);
+}
+
+AnimValue LuaAnimGetter::GetValue(double t) {
+    AnimValue value;
+    ScriptHost* host = LiveHost();
+    if (!host || broken_) return value;
+    host->SaveStackTop();
+    int result = 1;
+    if (host->pushFunction(adapter_)) {
+        result = host->CallFunctionInStackTop("LuaAnimGetter", "d>dddd", t, &value.c0, &value.c1, &value.c2,
+                                              &value.c3);
+    }
+    host->RestoreStackTop();
+    if (result != 0) {
+        broken_ = true;
+        return AnimValue{};
+    }
+    return value;
+}
