@@ -26,8 +26,6 @@
 #include "script/LuaHeaders.h"
 #include "script/ScriptHost.h"
 
-void OpenNetBinding(lua_State* L);
-
 namespace {
 
 constexpr uint32_t kBurstType = 9;
@@ -150,7 +148,6 @@ public:
     explicit ScriptStack(uint16_t port) {
         host_ = ScriptHost::GetSingleton();
         L_ = host_->GetState();
-        OpenNetBinding(L_);
         host_->executeString(kScript);
         host_->CallFunctionDirectly("Begin", "i", static_cast<int32_t>(port));
         manager_ = CCNetManager::Existing();

@@ -63,6 +63,7 @@ std::string UsageText() {
            "  --inches D            reported screen diagonal (default 5)\n"
            "  --screen-report WxH   what getScreenWidth/Height answer (default --size)\n"
            "  --fixed-step MS       virtual clock advanced MS ms per frame, frames back to back\n"
+           "  --clock-start-us N    the virtual clock starts at N microseconds (with --fixed-step)\n"
            "  --frames N            end the game through ExitGame after frame N\n"
            "  --until-exit          run until the game ends itself (default)\n"
            "  --timeout-ms MS       give up after MS real milliseconds (exit 1)\n"
@@ -118,6 +119,13 @@ ParseResult ParseOptions(int argc, char** argv, HostOptions* options, std::strin
         } else if (name == "--fixed-step") {
             if (!ParseNumber(value, &options->fixedStepMs) || options->fixedStepMs <= 0)
                 return bad("expected a positive number of milliseconds");
+        } else if (name == "--clock-start-us") {
+            if (value.empty() || value[0] == '-' || value[0] == '+') return bad("expected a positive integer");
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long long start = std::strtoull(value.c_str(), &end, 10);
+            if (*end != '\0' || errno != 0 || start == 0) return bad("expected a positive integer");
+            options->clockStartUs = start;
         } else if (name == "--frames") {
             if (!ParseCount(value, &options->frames) || options->frames == 0)
                 return bad("expected a positive frame count");
@@ -139,6 +147,10 @@ ParseResult ParseOptions(int argc, char** argv, HostOptions* options, std::strin
     }
     if (options->root.empty()) {
         *error = "--root DIR is required (see --help)";
+        return ParseResult::Error;
+    }
+    if (options->clockStartUs != 0 && options->fixedStepMs <= 0) {
+        *error = "--clock-start-us needs --fixed-step (see --help)";
         return ParseResult::Error;
     }
     if (!options->screenReportSet) {

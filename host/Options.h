@@ -17,6 +17,7 @@ struct HostOptions {
     int reportWidth = 0, reportHeight = 0;  // what getScreenWidth/Height answer
     double inches = 5;
     double fixedStepMs = 0;    // 0: real clock, frames paced at the animation interval
+    unsigned long long clockStartUs = 0;  // 0: the virtual clock's own start; needs fixedStepMs
     unsigned frames = 0;       // 0: run until the game exits
     double timeoutMs = 0;      // 0: no time-out
     std::string eventsFile;

@@ -178,6 +178,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<eng::ManualClock> fixedClock;
     if (options.fixedStepMs > 0) {
         fixedClock = std::make_unique<eng::ManualClock>();
+        // The clock only moves forward: unsigned wrap-around reaches any start from its own.
+        if (options.clockStartUs != 0) fixedClock->advanceMicros(options.clockStartUs - fixedClock->nowMicros());
         eng::Clock::set(fixedClock.get());
     }
 

@@ -4,6 +4,8 @@
 local RUN_SECONDS = 3
 local STAGE, AMBER, PALE = { 20, 30, 80 }, { 240, 170, 40 }, { 250, 240, 200 }
 local demo = {}
+local net = require("net")
+local GREEN = { 90, 200, 120 }
 
 function Start()
     local width, height = systool.winSize()
@@ -20,9 +22,18 @@ function Start()
 
     FrameDriver.shared():replaceScene(scene)
     loginfo("demo: started", width, height)
+
+    -- The server's greeting shows as a green badge on the stage's corner.
+    net.start("demo", function(greeting)
+        local badge = systool.colorRect(GREEN, width / 8, height / 8, STAGE)
+        badge:setPosition(width * 0.85, height * 0.8)
+        scene:addChild(badge, 2)
+        demo.greeting = greeting
+    end)
 end
 
 function Update(now, elapse)
+    net.update()
     local t = now - demo.startedAt
     local x = systool.lerp(demo.width * 0.05, demo.width * 0.7, (math.sin(t * 2) + 1) / 2)
     local y = demo.height * 0.4 + math.cos(t * 3) * demo.height * 0.2
@@ -35,6 +46,7 @@ function Update(now, elapse)
 end
 
 function Stop()
+    net.stop()
     loginfo("demo: stopped")
 end
 

@@ -31,6 +31,42 @@ int FourNumbers(lua_State* L) {
     return 4;
 }
 
+// A userdata holding its own copy of the value, laid out as tolua's handles are
+// (the object pointer first, here pointing into the block itself): it lives as
+// long as the script keeps it, with no heap block and nothing to collect.
+struct ScriptOwnedValue {
+    void* object;
+    AnimValue value;
+};
+
+// Pushes a script-owned copy of value and returns it. It is entered in tolua's
+// handle cache, so pushing the copy's address by type (the "u" letter) finds
+// this userdata; the weak cache entry goes with it.
+AnimValue* PushScriptOwnedValue(lua_State* L, const AnimValue& value) {
+    auto* box = static_cast<ScriptOwnedValue*>(lua_newuserdata(L, sizeof(ScriptOwnedValue)));
+    box->value = value;
+    box->object = &box->value;
+    luaL_getmetatable(L, "AnimValue");
+    lua_pushliteral(L, "tolua_ubox");
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushliteral(L, "tolua_ubox");
+        lua_rawget(L, LUA_REGISTRYINDEX);
+    }
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, box->object);
+        lua_pushvalue(L, -4);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+    if (lua_istable(L, -1)) lua_setmetatable(L, -2);
+    else lua_pop(L, 1);
+    lua_pushvalue(L, TOLUA_NOPEER);
+    lua_setfenv(L, -2);
+    return &box->value;
+}
+
 }  // namespace
 
 LuaAnimSetter::~LuaAnimSetter() {
@@ -47,11 +83,7 @@ int LuaAnimSetter::OnSetValue(const AnimValue& value) {
         host->RestoreStackTop();
         return 1;
     }
-    // The copy belongs to the collector; it stays on the stack through the call,
-    // so the "u" push below finds this very userdata.
-    auto* copy = new AnimValue(value);
-    tolua_pushusertype(L, copy, "AnimValue");
-    tolua_register_gc(L, lua_gettop(L));
+    AnimValue* copy = PushScriptOwnedValue(L, value);
     lua_pushvalue(L, -2);
     const ScriptUserValue argument{"AnimValue", copy};
     const int result = host->CallFunctionInStackTop("11windowTopSetterCreator", "u", &argument);

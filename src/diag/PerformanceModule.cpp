@@ -25,25 +25,25 @@ PerformanceModule::PerformanceModule() : origin_(eng::Clock::get().nowMicros()) 
 uint64_t PerformanceModule::Now() const {
     const uint64_t now = eng::Clock::get().nowMicros();
     // A clock replaced by one that runs behind the origin reads as time zero.
-    return (uint32_t)now;
+    return now >= origin_ ? now - origin_ : 0;
 }
 
 void PerformanceModule::ManualUpdate() {
     ++frameCounter_;
     const uint64_t now = Now();
-    if ((uint32_t)(now - lastSampleTime_) <= kSampleMicros) return;
+    if (now - lastSampleTime_ <= kSampleMicros) return;
 
     framesPerSecond_ = frameCounter_;
     frameCounter_ = 0;
     for (int i = kHistorySize - 1; i > 0; --i) history_[i] = history_[i - 1];
     history_[0] = framesPerSecond_;
 
-    if ((uint32_t)(now - lastLevelChange_) > kChangeHoldMicros) {
+    if (now - lastLevelChange_ > kChangeHoldMicros) {
         int sum = 0;
         for (int sample : history_) sum += sample;
         const int average = sum / kHistorySize;
         const int wanted = average > 30 ? SC_HIGH : average > 20 ? SC_LOW : SC_VERY_LOW;
-        const bool frozen = (uint32_t)now <= (uint32_t)ignoreUntil_ || inBackground_ || stopped_;
+        const bool frozen = now <= ignoreUntil_ || inBackground_ || stopped_;
         if (!frozen && (wanted > level_ || now - lastLevelChange_ > kRecoverMicros)) {
             level_ = wanted;
             lastLevelChange_ = now;

@@ -42,9 +42,9 @@ public:
     void Clear();
     // The value of a header line (any letter case), or null.
     const char* Find(const char* name) const;
-    // Status line or header line, without its line end. False for a status line that
-    // is not "HTTP/x.y ddd..." or a bad Content-Length.
+    // The status line ("HTTP/x.y ddd ..."), without its line end; false when it is not one.
     bool ParseStatusLine(const char* line, size_t len);
+    // One "name: value" line without its line end; lines without a name are ignored.
     void ParseHeaderLine(const char* line, size_t len);
     // Derives framing, encoding and keep-alive from the lines; false when they contradict
     // themselves (a Content-Length that is not a decimal number).

@@ -21,8 +21,8 @@ enum class DecodeStatus {
 
 class HttpInflater {
 public:
-    // Output is inflated in steps of at least this many bytes.
-    static constexpr size_t kStep = 10240;
+    // Output is inflated straight into the content buffer, this many bytes per inflate call.
+    static constexpr size_t kStep = 65536;
 
     HttpInflater() = default;
     HttpInflater(const HttpInflater&) = delete;

@@ -85,14 +85,14 @@ int HttpRequester::Exchange(const RequestSetting& setting, const std::string* ra
             !IdleConnectionClean())
             CloseSocket();
     }
-    std::string target;
     if (!BuildRequest(url_, setting, rawQuery, request_)) {
         Notify("Send Request Data Failed");
         CCLog(4, "HttpRequester::Request error, request does not fit, hostname [%s]", Host());
         return kHttpFailed;
     }
-    BuildRequestUrl(url_, setting, rawQuery, target);
-    requestPath_.assign(1, '/').append(target, 0, target.find('?'));
+    // The path of the request line ("GET /path?query HTTP/1.1"), for relative redirects.
+    size_t pathStart = request_.find(' ') + 1;
+    requestPath_.assign(request_, pathStart, request_.find_first_of("? ", pathStart) - pathStart);
 
     int rc = SendAndReceiveHeader(budget);
     if (rc != kHttpOk) return rc;
@@ -102,16 +102,16 @@ int HttpRequester::Exchange(const RequestSetting& setting, const std::string* ra
     char kind = header_.reply_code[0];
     if (kind == '3') {
         Notify("Redirect Started");
-        const char* target = header_.Find("Location");
-        if (target == nullptr || *target == 0) {
-            CCLog(4, "HttpRequester::Redirect error, could not find location, hostname [%s]", Host());
-            return kHttpFailed;
+        const char* where = header_.Find("Location");
+        if (where != nullptr && *where != 0) {
+            *location = where;
+            DropRedirectBody(setting, budget);
+            return kRedirect;
         }
-        *location = target;
-        DropRedirectBody(setting, budget);
-        return kRedirect;
-    }
-    if (kind != '2') {
+        CloseSocket();
+        CCLog(4, "HttpRequester::Redirect error, could not find location, hostname [%s]", Host());
+        rc = kHttpFailed;
+    } else if (kind != '2') {
         CloseSocket();
         if (header_.reply_code[0] == '4' && header_.reply_code[1] == '0' && header_.reply_code[2] == '4') {
             CCLog(4, "HttpRequester::RecvData error, file not exist, reply code [404], hostname [%s]", Host());

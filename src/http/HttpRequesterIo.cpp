@@ -260,6 +260,14 @@ int HttpRequester::RecvBody(const RequestSetting& setting, HttpTimeBudget& budge
     }
     pendingLen_ = 0;
     while (!decoder_.IsDone()) {
+        // Checked every round, so a server that never pauses cannot stretch the budget either.
+        if (budget.Spent()) {
+            CloseSocket();
+            CCLog(4,
+                  "HttpRequester::RecvData error, recv data timeout in parsing chunk, timeout [%u ms], hostname [%s]",
+                  budget.TimeoutMs(), Host());
+            return kHttpBodyTimeout;
+        }
         long n;
         bool direct = decoder_.Direct();
         if (direct) {
@@ -299,13 +307,6 @@ int HttpRequester::RecvBody(const RequestSetting& setting, HttpTimeBudget& budge
             CloseSocket();
             CCLog(4, "HttpRequester::RecvData error, recv data error in paring chunk, hostname [%s]", Host());
             return kHttpFailed;
-        }
-        if (budget.Spent()) {
-            CloseSocket();
-            CCLog(4,
-                  "HttpRequester::RecvData error, recv data timeout in parsing chunk, timeout [%u ms], hostname [%s]",
-                  budget.TimeoutMs(), Host());
-            return kHttpBodyTimeout;
         }
         if (Wait(POLLIN, budget) < 0) {
             CloseSocket();

@@ -10,3 +10,7 @@ public:
     // The game-server id a script recorded with SetGSID (nothing here reads it).
     static double GetGSID();
 };
+
+// The same registration as NetWorkScriptExporter::Init, named like the other
+// binding modules' openers. Not in the start-up list: the network manager opens it.
+void OpenProtocalBinding(lua_State* L);

@@ -31,12 +31,12 @@ class FaultTest(unittest.TestCase):
         shutil.rmtree(self.work, ignore_errors=True)
 
     def fetch(self, *args, urls=()):
-        """Runs httpfetch; returns ([(result, code, bytes, md5)], exit code, seconds, log text)."""
+        """Runs httpfetch; returns ([(result, code, bytes, md5)], exit code, seconds of the last request, log)."""
         log_dir = tempfile.mkdtemp(dir=self.work)
-        command = [HTTPFETCH, "--log", log_dir] + list(args) + [self.server.url(u) for u in urls]
-        started = time.monotonic()
+        command = [HTTPFETCH, "--timing", "--log", log_dir] + list(args) + [self.server.url(u) for u in urls]
         done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, cwd=self.work, timeout=60)
-        elapsed = time.monotonic() - started
+        timings = [line.split() for line in done.stderr.decode().splitlines() if line.split()[1:2] == ["ms"]]
+        elapsed = int(timings[-1][0]) / 1000 if timings else None
         lines = []
         for line in done.stdout.decode().splitlines():
             result, code, size, digest = line.split()
@@ -70,8 +70,9 @@ class ResultsTest(FaultTest):
         self.assertEqual([line[0] for line in lines], [-1] * len(paths))
 
     def test_reply_codes(self):
-        self.assertEqual(self.results("/status/404", "/status/500", "/status/403", "/status/204", "/unknown"),
-                         [-8, -6, -6, 0, -8])
+        self.assertEqual(self.results("/status/404", "/status/500", "/status/403", "/status/204", "/status/302",
+                                      "/continue/10", "/unknown"),
+                         [-8, -6, -6, 0, -1, 0, -8])
 
     def test_redirects_chain_up_to_ten(self):
         lines, status, _, log = self.fetch(urls=["/redirect/10", "/relative/3", "/redirect-query"])
@@ -85,13 +86,8 @@ class ResultsTest(FaultTest):
 
 
 class BudgetTest(FaultTest):
-    def setUp(self):
-        super().setUp()
-        # What starting and ending the process costs (much more under sanitizers) is not the request's.
-        self.startup = min(self.fetch(urls=["/ok/0"])[2] for _ in range(2))
-
     def assertWithin(self, elapsed, budget_ms):
-        self.assertLess(elapsed - self.startup, budget_ms / 1000 + SLACK_S)
+        self.assertLess(elapsed, budget_ms / 1000 + SLACK_S)
         self.assertGreaterEqual(elapsed, budget_ms / 1000)
 
     def test_stalls_time_out_within_the_budget(self):
@@ -120,12 +116,10 @@ class BudgetTest(FaultTest):
                 filler.connect_ex(("127.0.0.1", port))
                 fillers.append(filler)
             time.sleep(0.05)
-            command = [HTTPFETCH, "--timeout-ms", "300", "http://127.0.0.1:%d/x" % port]
-            started = time.monotonic()
-            done = subprocess.run(command, stdout=subprocess.PIPE, timeout=30)
-            elapsed = time.monotonic() - started
+            command = [HTTPFETCH, "--timing", "--timeout-ms", "300", "http://127.0.0.1:%d/x" % port]
+            done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=30)
             self.assertEqual(done.stdout.decode().split()[:2], ["-2", "---"])
-            self.assertWithin(elapsed, 300)
+            self.assertWithin(int(done.stderr.split()[0]) / 1000, 300)
         finally:
             for filler in fillers:
                 filler.close()

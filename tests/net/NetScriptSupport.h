@@ -23,12 +23,6 @@
 #include "script/ScriptError.h"
 #include "script/ScriptHost.h"
 #include "script/ScriptLog.h"
-#include "script/bindings/Bindings.h"
-
-// The network modules' openers (the script host opens "network" at start-up;
-// "Protocal" opens with the network manager).
-void OpenNetBinding(lua_State* L);
-void OpenProtocalBinding(lua_State* L);
 
 namespace nettest {
 
@@ -67,7 +61,6 @@ protected:
         eng::ScriptEngineManager::setScriptEngine(host_);
         L = host_->GetState();
         ASSERT_NE(nullptr, L);
-        OpenNetBinding(L);
         SetFileSendDirectory(root_ + "/cache");
         SetFileSavePath("");
         SetFileSaveFormate("tmp");

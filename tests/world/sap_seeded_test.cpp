@@ -6,13 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
 #include <iterator>
 #include <map>
 #include <random>
 #include <set>
-#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -35,6 +33,7 @@ struct Box {
     uint16_t group;
     uint16_t mask;
     bool inserted;  // false while waiting for the next dump
+    bool alive;
 };
 
 // Bounds as the broad phase sees them: a thin axis is 0.001 thick.
@@ -53,7 +52,7 @@ bool Touches(const AABB& a, const AABB& b, int axis) {
 // Checks the listener's view while the run goes on.
 class Recorder : public ArraySAP::SAPCommonListner {
 public:
-    explicit Recorder(const std::unordered_map<uintptr_t, Box>& boxes) : boxes_(boxes) {}
+    explicit Recorder(const std::vector<Box>& boxes) : boxes_(boxes) {}
 
     void* OnPairCreate(const void* object0, const void* object1) override {
         uintptr_t a = reinterpret_cast<uintptr_t>(object0), b = reinterpret_cast<uintptr_t>(object1);
@@ -84,11 +83,13 @@ public:
 
 private:
     void CheckIdOrder(uintptr_t a, uintptr_t b) {
-        auto boxA = boxes_.find(a), boxB = boxes_.find(b);
-        if (boxA == boxes_.end() || boxB == boxes_.end() || boxA->second.id >= boxB->second.id) ++faults;
+        if (a >= boxes_.size() || b >= boxes_.size() || !boxes_[a].alive || !boxes_[b].alive ||
+            boxes_[a].id >= boxes_[b].id) {
+            ++faults;
+        }
     }
 
-    const std::unordered_map<uintptr_t, Box>& boxes_;
+    const std::vector<Box>& boxes_;  // by serial
     uintptr_t tokens_ = 0;
 };
 
@@ -129,12 +130,14 @@ public:
 
     uintptr_t Add() {
         std::uniform_int_distribution<int> bits(0, 15);
-        Box box{0, RandomBox(), static_cast<uint16_t>(bits(random_)), static_cast<uint16_t>(bits(random_)), false};
+        Box box{0, RandomBox(), static_cast<uint16_t>(bits(random_)), static_cast<uint16_t>(bits(random_)), false,
+                true};
         uintptr_t serial = ++serials_;
         box.id = sap_.AddObject(reinterpret_cast<void*>(serial), box.aabb, box.group, box.mask);
         EXPECT_NE(box.id, kInvalidId);
         // No two live boxes share an id.
         EXPECT_TRUE(serialOfId_.emplace(box.id, serial).second) << "id " << box.id << " handed out twice";
+        boxes_.resize(serial + 1);
         boxes_[serial] = box;
         live_.push_back(serial);
         return serial;
@@ -146,7 +149,7 @@ public:
         sap_.RemoveObject(box.id);
         if (!box.inserted) {
             serialOfId_.erase(box.id);  // a waiting box gives its id back at once
-            boxes_.erase(serial);
+            boxes_[serial].alive = false;
         } else {
             removing_.push_back(serial);
         }
@@ -226,7 +229,7 @@ public:
         for (uintptr_t serial : removing_) {
             freedLastDump_.push_back(boxes_[serial].id);
             serialOfId_.erase(boxes_[serial].id);
-            boxes_.erase(serial);
+            boxes_[serial].alive = false;
         }
         removing_.clear();
         for (uintptr_t serial : live_) boxes_[serial].inserted = true;
@@ -245,21 +248,25 @@ public:
         };
         std::vector<Entry> entries;
         for (uintptr_t serial : live_) entries.push_back({Widened(boxes_[serial].aabb), &boxes_[serial], serial});
-        std::map<std::tuple<int, int, int>, std::vector<int>> cells;
-        auto cellOf = [&](float value) { return static_cast<int>(std::floor(value / kCell)); };
+        // Cells past the edge are clamped onto it, which keeps every shared point's cell shared.
+        constexpr int kCells = 16;
+        auto cellOf = [&](float value) {
+            return std::clamp(static_cast<int>(std::floor(value / kCell)) + kCells / 2, 0, kCells - 1);
+        };
+        cells_.resize(kCells * kCells * kCells);
+        for (std::vector<int>& cell : cells_) cell.clear();
         for (size_t i = 0; i < entries.size(); ++i) {
             const AABB& a = entries[i].aabb;
             for (int x = cellOf(a.min[0]); x <= cellOf(a.max[0]); ++x) {
                 for (int y = cellOf(a.min[1]); y <= cellOf(a.max[1]); ++y) {
                     for (int z = cellOf(a.min[2]); z <= cellOf(a.max[2]); ++z) {
-                        cells[{x, y, z}].push_back(static_cast<int>(i));
+                        cells_[(x * kCells + y) * kCells + z].push_back(static_cast<int>(i));
                     }
                 }
             }
         }
         std::vector<PairKey> pairs;
-        for (const auto& cell : cells) {
-            const std::vector<int>& members = cell.second;
+        for (const std::vector<int>& members : cells_) {
             for (size_t i = 0; i < members.size(); ++i) {
                 for (size_t j = i + 1; j < members.size(); ++j) {
                     const Entry& a = entries[members[i]];
@@ -329,8 +336,9 @@ public:
     }
 
     std::mt19937 random_;
+    std::vector<std::vector<int>> cells_;
     ArraySAP sap_;
-    std::unordered_map<uintptr_t, Box> boxes_;
+    std::vector<Box> boxes_;  // by serial; serials are never reused
     std::unordered_map<uint32_t, uintptr_t> serialOfId_;
     std::vector<uintptr_t> live_;
     std::vector<uintptr_t> removing_;
@@ -377,8 +385,6 @@ TEST(SweepAndPruneSeeded, PairsMatchBruteForceEveryFrame) {
         previous = std::move(now);
     }
     // The workload must exercise what it claims to.
-    std::printf("pairs/frame %zu, creates %zu, deletes %zu, touching %zu, found from before %zu\n",
-                totalPairs / 500, totalCreates, totalDeletes, run.touchingPairs, run.foundFromBefore);
     EXPECT_GT(totalPairs / 500, 500u);
     EXPECT_GT(totalCreates, 10000u);
     EXPECT_GT(totalDeletes, 10000u);

@@ -24,7 +24,8 @@ and counts the connections it accepts. What it answers is chosen by the request 
   /stall-body          header and 10 of 100 bytes, then nothing
   /drip/N              Content-Length N, one byte every 100 ms
   /slow/N              N bytes in two halves 150 ms apart
-  /status/CODE         that reply code with a short body
+  /status/CODE         that reply code with a short body (no Location for a 3xx)
+  /continue/N          an interim "100 Continue", then 200 with N bytes
   /http10/N            HTTP/1.0 reply without Connection header (the server keeps the socket)
   /conn-close/N        "Connection: close", the server keeps the socket
   /close-after/N       answers, then closes the connection at once
@@ -274,6 +275,8 @@ class FaultServer:
         elif kind == "status":
             note = b"status %d" % n
             send(response(n, [(b"Content-Length", b"%d" % len(note))], note, b"Status"))
+        elif kind == "continue":
+            send(b"HTTP/1.1 100 Continue\r\n\r\n" + plain(body(n)))
         elif kind == "http10":
             send(response(200, [(b"Content-Length", b"%d" % n)], body(n), version=b"HTTP/1.0"))
         elif kind == "conn-close":

@@ -17,10 +17,12 @@ namespace {
 
 constexpr const char kUsage[] =
     "usage: httpfetch [--timeout-ms N] [--range A-B|A-] [--query k=v]... [--cookie k=v]... [--post k=v]...\n"
-    "                 [--out FILE] [--log DIR] [--max-redirects N] [--max-body-bytes N] [--no-md5] URL...\n"
+    "                 [--out FILE] [--log DIR] [--max-redirects N] [--max-body-bytes N] [--no-md5] [--timing]\n"
+    "                 URL...\n"
     "  --out FILE   writes the content of every URL, one after another, into FILE\n"
     "  --log DIR    writes the client log (client.log) into DIR\n"
-    "  --no-md5     prints \"-\" for the MD5 (to time the transfer alone)\n";
+    "  --no-md5     prints \"-\" for the MD5 (to time the transfer alone)\n"
+    "  --timing     writes \"<milliseconds> ms <URL>\" per request on standard error\n";
 
 struct Pairs {
     std::vector<std::string> keys;
@@ -44,6 +46,7 @@ struct Options {
     const char* out = nullptr;
     const char* logDir = nullptr;
     bool md5 = true;
+    bool timing = false;
     std::vector<std::string> urls;
 };
 
@@ -72,6 +75,10 @@ bool ParseArguments(int argc, char** argv, Options& options) {
         if (arg == "--help") return false;
         if (arg == "--no-md5") {
             options.md5 = false;
+            continue;
+        }
+        if (arg == "--timing") {
+            options.timing = true;
             continue;
         }
         if (arg.size() > 2 && arg.compare(0, 2, "--") == 0 && !hasValue) return false;
@@ -142,7 +149,11 @@ int main(int argc, char** argv) {
         SplitUrl(url, origin, path);
         requester->Reset(origin.c_str());
         options.setting.path = path.c_str();
+        uint64_t started = HttpTimeBudget::NowMs();
         int result = requester->Request(options.setting);
+        if (options.timing)
+            fprintf(stderr, "%llu ms %s\n", static_cast<unsigned long long>(HttpTimeBudget::NowMs() - started),
+                    url.c_str());
         std::string_view content(requester->GetContent(), static_cast<size_t>(requester->GetContentLen()));
         const char* code = requester->GetReplyCode();
         std::string digest = options.md5 ? Md5HexLower(content) : "-";

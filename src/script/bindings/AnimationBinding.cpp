@@ -354,7 +354,8 @@ void OpenAnimationBinding(lua_State* L) {
     tolua_constant(L, "AIM_LINEAR", AIM_LINEAR);
     tolua_constant(L, "AIM_SPLINE", AIM_SPLINE);
 
-    BeginClass(L, kAnimValue, Collect<AnimValue>);
+    // Values reach scripts as userdata holding their own copy (see LuaAnim): nothing to collect.
+    BeginClass(L, kAnimValue, nullptr);
     tolua_function(L, "GetAsNumeric", w_Value_GetAsNumeric);
     tolua_function(L, "GetAsVector2", w_Value_GetAsVector2);
     tolua_function(L, "GetAsVector3", w_Value_GetAsVector3);

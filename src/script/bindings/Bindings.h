@@ -14,6 +14,8 @@ void OpenEngineBinding(lua_State* L);
 void OpenSystemBinding(lua_State* L);
 // TimerQuest (part of the system module).
 void OpenTimerBinding(lua_State* L);
+// Network: CCNetManager (its "Protocal" module opens with the first sharedNetManager).
+void OpenNetBinding(lua_State* L);
 // Utility: XmlRoot, XmlNode, BaseSysUtil.
 void OpenXmlBinding(lua_State* L);
 // Utility: PerformanceModule; with the system module's quality-level globals and SC_* constants.
