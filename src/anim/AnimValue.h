@@ -3,7 +3,7 @@
 // to four components, and the kinds of value it knows.
 #include <cstdint>
 
-enum AnimDataType {
+enum AnimDataType : int32_t {
     ADT_NUMERIC = 0,
     ADT_VECTOR2 = 1,
     ADT_VECTOR3 = 2,
@@ -12,7 +12,7 @@ enum AnimDataType {
     ADT_COLOUR = 5,
 };
 
-enum AnimInterpolationMode {
+enum AnimInterpolationMode : int32_t {
     AIM_LINEAR = 0,
     AIM_SPLINE = 1,
 };

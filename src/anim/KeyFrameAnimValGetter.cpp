@@ -82,7 +82,11 @@ AnimValue KeyFrameAnimValGetter::Linear(const AnimValue& a, const AnimValue& b, 
     if (type_ == ADT_QUATERNION) return BlendQuaternion(a, b, u);
     AnimValue out;
     const int count = AnimComponentCount(type_);
-    for (int i = 0; i < count; ++i) out.Set(i, (1 - u) * a.Get(i) + u * b.Get(i));
+    const double v = 1 - u;
+    out.c0 = v * a.c0 + u * b.c0;
+    if (count > 1) out.c1 = v * a.c1 + u * b.c1;
+    if (count > 2) out.c2 = v * a.c2 + u * b.c2;
+    if (count > 3) out.c3 = v * a.c3 + u * b.c3;
     return out;
 }
 

@@ -11,6 +11,21 @@ ScriptHost* LiveHost() {
     return host && !host->IsClosed() ? host : nullptr;
 }
 
+// The handler protocol's saved height is one per host; a script call nested in
+// ours may have moved it, so the height at entry is restored as well.
+class StackGuard {
+public:
+    explicit StackGuard(ScriptHost* host) : host_(host), top_(lua_gettop(host->GetState())) { host_->SaveStackTop(); }
+    ~StackGuard() {
+        host_->RestoreStackTop();
+        if (lua_gettop(host_->GetState()) > top_) lua_settop(host_->GetState(), top_);
+    }
+
+private:
+    ScriptHost* host_;
+    int top_;
+};
+
 void ReleaseHandler(int handler) {
     if (handler == 0) return;
     if (ScriptHost* host = LiveHost()) host->removeScriptHandler(handler);
@@ -78,26 +93,20 @@ int LuaAnimSetter::OnSetValue(const AnimValue& value) {
     ScriptHost* host = LiveHost();
     if (!host) return 1;
     lua_State* L = host->GetState();
-    host->SaveStackTop();
-    if (!host->pushFunction(handler_)) {
-        host->RestoreStackTop();
-        return 1;
-    }
+    StackGuard guard(host);
+    if (!host->pushFunction(handler_)) return 1;
     AnimValue* copy = PushScriptOwnedValue(L, value);
     lua_pushvalue(L, -2);
     const ScriptUserValue argument{"AnimValue", copy};
-    const int result = host->CallFunctionInStackTop("11windowTopSetterCreator", "u", &argument);
-    host->RestoreStackTop();
-    return result != 0 ? 1 : 0;
+    return host->CallFunctionInStackTop("11windowTopSetterCreator", "u", &argument) != 0 ? 1 : 0;
 }
 
 void LuaAnimSetter::OnRegularEnd() {
     if (endHandler_ == 0) return;
     ScriptHost* host = LiveHost();
     if (!host) return;
-    host->SaveStackTop();
+    StackGuard guard(host);
     if (host->pushFunction(endHandler_)) host->CallFunctionInStackTop("OnAnimEndCallBack", "");
-    host->RestoreStackTop();
 }
 
 LuaAnimGetter::LuaAnimGetter(int handler, bool loop, double period) : handler_(handler), loop_(loop), period_(period) {
@@ -120,13 +129,14 @@ AnimValue LuaAnimGetter::GetValue(double t) {
     AnimValue value;
     ScriptHost* host = LiveHost();
     if (!host || broken_) return value;
-    host->SaveStackTop();
     int result = 1;
-    if (host->pushFunction(adapter_)) {
-        result = host->CallFunctionInStackTop("LuaAnimGetter", "d>dddd", t, &value.c0, &value.c1, &value.c2,
-                                              &value.c3);
+    {
+        StackGuard guard(host);
+        if (host->pushFunction(adapter_)) {
+            result = host->CallFunctionInStackTop("LuaAnimGetter", "d>dddd", t, &value.c0, &value.c1, &value.c2,
+                                                  &value.c3);
+        }
     }
-    host->RestoreStackTop();
     if (result != 0) {
         broken_ = true;
         return AnimValue{};

@@ -2,6 +2,7 @@
 // Unique names: a prefix, a counter from 1, then "_split_".
 #include <cstdint>
 #include <string>
+#include <utility>
 
 class NameGenerator {
 public:

@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-enum SCLevel { SC_HIGH = 0, SC_LOW = 1, SC_VERY_LOW = 2 };
+enum SCLevel : int32_t { SC_HIGH = 0, SC_LOW = 1, SC_VERY_LOW = 2 };
 
 class PerformanceModule {
 public:

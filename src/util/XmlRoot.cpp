@@ -5,7 +5,20 @@
 #include <vector>
 
 #include "eng/Services.h"
+#include "script/ScriptHost.h"
 #include "util/XmlNode.h"
+
+namespace {
+
+// The resource root the scripts' other paths use (the script host's), else the engine's writable path.
+std::string ResourceRoot() {
+    if (ScriptHost* host = ScriptHost::Existing(); host && !host->GetResourceRoot().empty()) {
+        return host->GetResourceRoot();
+    }
+    return eng::FileUtils::shared().getWritablePath();
+}
+
+}  // namespace
 
 XmlRoot::XmlRoot() = default;
 
@@ -52,7 +65,7 @@ bool XmlRoot::ParseXmlFile(const char* path) {
     std::string relative;
     if (!path || !NormalizeRelativePath(path, &relative)) return false;
     const eng::FileUtils& files = eng::FileUtils::shared();
-    const std::string& rootDir = files.getWritablePath();
+    const std::string rootDir = ResourceRoot();
     const std::string inRoot = rootDir.empty() ? std::string() : rootDir + "/" + relative;
     if (!inRoot.empty() && files.isFileExist(inRoot)) {
         document->LoadFile(inRoot.c_str(), TIXML_DEFAULT_ENCODING);

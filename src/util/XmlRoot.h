@@ -23,9 +23,10 @@ public:
     // A new auto-released document: text parsed as XML when isText, else read as a file path.
     static XmlRoot* create(const char* text, bool isText);
 
-    // Reads path, relative to the resource root (or, when no such file is there, the
-    // application package); false when the path is absolute or climbs out of its root,
-    // the file cannot be read, or it is not well-formed.
+    // Reads path, relative to the resource root (the script host's, else the engine's
+    // writable path) or, when no such file is there, the application package. False
+    // when the path is absolute or climbs out of its root, the file cannot be read,
+    // or it is not well-formed.
     bool ParseXmlFile(const char* path);
     // Parses text; false when it is not well-formed XML.
     bool ParseXmlStr(const char* text);

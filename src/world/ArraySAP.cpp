@@ -31,7 +31,14 @@ inline bool EndpointLess(const SAPEndPoint& a, const SAPEndPoint& b) {
 
 }  // namespace
 
-ArraySAP::ArraySAP() : waiting_(kMaxBoxes), inserted_(kMaxBoxes), removing_(kMaxBoxes) {}
+namespace {
+// A move that would pass more endpoints than this on one axis is done by
+// re-insertion instead of a walk.
+constexpr uint32_t kFarMove = 64;
+}  // namespace
+
+ArraySAP::ArraySAP()
+    : waiting_(kMaxBoxes), inserted_(kMaxBoxes), removing_(kMaxBoxes), relocating_(kMaxBoxes) {}
 
 uint32_t ArraySAP::AddObject(void* userData, const AABB& aabb, uint16_t group, uint16_t mask) {
     if (LiveCount() >= kMaxBoxes) {
@@ -90,11 +97,38 @@ void ArraySAP::ApplyUpdate(uint32_t id, const AABB& aabb) {
     }
     if (!inserted_.Test(id) || removing_.Test(id)) return;
     SAPBox& box = boxes_[id];
-    for (int axis = 0; axis < 3; ++axis) {
-        InnerAABB keys = EncodeAxis(aabb.min[axis], aabb.max[axis]);
-        MoveMin(box, axis, keys.min);
-        MoveMax(box, axis, keys.max);
+    InnerAABB keys[3];
+    for (int axis = 0; axis < 3; ++axis) keys[axis] = EncodeAxis(aabb.min[axis], aabb.max[axis]);
+    if (!relocating_.Test(id) && MovesFar(box, keys)) {
+        relocating_.Set(id, true);
+        relocations_.push_back(id);
     }
+    if (relocating_.Test(id)) {
+        // Its endpoints stay where they were until DumpPairs re-inserts it.
+        for (int axis = 0; axis < 3; ++axis) {
+            box.minKey[axis] = keys[axis].min;
+            box.maxKey[axis] = keys[axis].max;
+        }
+        return;
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        MoveMin(box, axis, keys[axis].min);
+        MoveMax(box, axis, keys[axis].max);
+    }
+}
+
+bool ArraySAP::MovesFar(const SAPBox& box, const InnerAABB* keys) const {
+    for (int axis = 0; axis < 3; ++axis) {
+        const std::vector<SAPEndPoint>& ends = axes_[axis];
+        const uint32_t positions[2] = {box.minPos[axis], box.maxPos[axis]};
+        const uint32_t targets[2] = {keys[axis].min, keys[axis].max};
+        for (int end = 0; end < 2; ++end) {
+            const uint32_t pos = positions[end], key = targets[end];
+            if (pos >= kFarMove && ends[pos - kFarMove].key > key) return true;
+            if (pos + kFarMove < ends.size() && ends[pos + kFarMove].key < key) return true;
+        }
+    }
+    return false;
 }
 
 void ArraySAP::ApplyRemove(uint32_t id) {
@@ -162,7 +196,7 @@ void ArraySAP::MoveMin(SAPBox& box, int axis, uint32_t key) {
             if (other.IsMax()) {
                 owner.maxPos[axis] = pos;
                 if (&owner != &box && CanPair(box, owner) && OverlapOthers(box, owner, axis) &&
-                    box.maxKey[axis] >= owner.minKey[axis]) {
+                    box.maxKey[axis] >= owner.minKey[axis] && !relocating_.Test(owner.id)) {
                     AddPairChange(box, owner);
                 }
             } else {
@@ -179,7 +213,8 @@ void ArraySAP::MoveMin(SAPBox& box, int axis, uint32_t key) {
             SAPBox& owner = boxes_[other.Id()];
             if (other.IsMax()) {
                 owner.maxPos[axis] = pos;
-                if (&owner != &box && CanPair(box, owner) && OverlapOthers(box, owner, axis)) {
+                if (&owner != &box && CanPair(box, owner) && OverlapOthers(box, owner, axis) &&
+                    !relocating_.Test(owner.id)) {
                     RemovePairChange(box, owner);
                 }
             } else {
@@ -212,7 +247,7 @@ void ArraySAP::MoveMax(SAPBox& box, int axis, uint32_t key) {
             } else {
                 owner.minPos[axis] = pos;
                 if (&owner != &box && CanPair(box, owner) && OverlapOthers(box, owner, axis) &&
-                    owner.maxKey[axis] >= box.minKey[axis]) {
+                    owner.maxKey[axis] >= box.minKey[axis] && !relocating_.Test(owner.id)) {
                     AddPairChange(box, owner);
                 }
             }
@@ -228,7 +263,8 @@ void ArraySAP::MoveMax(SAPBox& box, int axis, uint32_t key) {
                 owner.maxPos[axis] = pos;
             } else {
                 owner.minPos[axis] = pos;
-                if (&owner != &box && CanPair(box, owner) && OverlapOthers(box, owner, axis)) {
+                if (&owner != &box && CanPair(box, owner) && OverlapOthers(box, owner, axis) &&
+                    !relocating_.Test(owner.id)) {
                     RemovePairChange(box, owner);
                 }
             }
@@ -274,6 +310,13 @@ void ArraySAP::BatchRemove() {
         ends.resize(write);
         Renumber(axis, std::min(first, write));
     }
+    if (!relocations_.empty()) {
+        auto gone = [this](uint32_t id) { return removing_.Test(id); };
+        for (uint32_t id : relocations_) {
+            if (gone(id)) relocating_.Set(id, false);
+        }
+        relocations_.erase(std::remove_if(relocations_.begin(), relocations_.end(), gone), relocations_.end());
+    }
     for (uint32_t id : removals_) {
         removing_.Set(id, false);
         inserted_.Set(id, false);
@@ -285,6 +328,18 @@ void ArraySAP::BatchRemove() {
 void ArraySAP::InsertEndpoints(int axis, std::vector<SAPEndPoint>& added) {
     std::sort(added.begin(), added.end(), EndpointLess);
     std::vector<SAPEndPoint>& ends = axes_[axis];
+    size_t renumberFrom = ends.size();
+    if (!relocations_.empty()) {
+        size_t write = 0;
+        for (size_t read = 0; read < ends.size(); ++read) {
+            if (relocating_.Test(ends[read].Id())) {
+                renumberFrom = std::min(renumberFrom, read);
+                continue;
+            }
+            ends[write++] = ends[read];
+        }
+        ends.resize(write);
+    }
     // Merge from the back: an old endpoint stays after a new one when its key
     // is greater, or equal and the new one is a minimum.
     int64_t read = static_cast<int64_t>(ends.size()) - 1;
@@ -300,10 +355,20 @@ void ArraySAP::InsertEndpoints(int axis, std::vector<SAPEndPoint>& added) {
             --take;
         }
     }
-    Renumber(axis, static_cast<uint32_t>(write + 1));
+    Renumber(axis, static_cast<uint32_t>(std::min<int64_t>(write + 1, static_cast<int64_t>(renumberFrom))));
 }
 
+// Inserts the waiting boxes and re-inserts the relocating ones. Every pair of
+// a relocating box is first marked ended; the pruning pass then revives the
+// ones that still overlap, so only real changes are reported.
 void ArraySAP::BatchCreate() {
+    if (!relocations_.empty()) {
+        for (const Pair& pair : AllPairs()) {
+            if (relocating_.Test(pair.id0) || relocating_.Test(pair.id1)) {
+                RemovePairChange(boxes_[pair.id0], boxes_[pair.id1]);
+            }
+        }
+    }
     for (int axis = 0; axis < 3; ++axis) {
         scratchEnds_.clear();
         for (const CreateData& create : creates_) {
@@ -314,6 +379,11 @@ void ArraySAP::BatchCreate() {
             scratchEnds_.push_back(SAPEndPoint{keys.min, create.id});
             scratchEnds_.push_back(SAPEndPoint{keys.max, create.id | SAPEndPoint::kMaxFlag});
         }
+        for (uint32_t id : relocations_) {
+            const SAPBox& box = boxes_[id];
+            scratchEnds_.push_back(SAPEndPoint{box.minKey[axis], id});
+            scratchEnds_.push_back(SAPEndPoint{box.maxKey[axis], id | SAPEndPoint::kMaxFlag});
+        }
         InsertEndpoints(axis, scratchEnds_);
     }
 
@@ -322,7 +392,7 @@ void ArraySAP::BatchCreate() {
     for (const SAPEndPoint& end : axes_[0]) {
         if (end.IsMax()) continue;
         BPMinPosInfo info{end.key, end.Id()};
-        (waiting_.Test(info.id) ? newBoxes_ : oldBoxes_).push_back(info);
+        (waiting_.Test(info.id) || relocating_.Test(info.id) ? newBoxes_ : oldBoxes_).push_back(info);
     }
     Prune(newBoxes_, newBoxes_);
     if (!oldBoxes_.empty()) {
@@ -335,6 +405,8 @@ void ArraySAP::BatchCreate() {
         inserted_.Set(create.id, true);
     }
     creates_.clear();
+    for (uint32_t id : relocations_) relocating_.Set(id, false);
+    relocations_.clear();
 }
 
 // For each box A of first, the boxes B of second whose minimum x lies within
@@ -358,7 +430,7 @@ void ArraySAP::DumpPairs() {
     if (reportDepth_ > 0) return;
     ++reportDepth_;
     if (!removals_.empty()) BatchRemove();
-    if (!creates_.empty()) BatchCreate();
+    if (!creates_.empty() || !relocations_.empty()) BatchCreate();
 
     std::sort(changes_.begin(), changes_.end());
     for (uint32_t key : changes_) {
@@ -390,6 +462,7 @@ uint32_t ArraySAP::QueryObjectsByAABB(const AABB& aabb, SAPQueryListner* listene
     uint32_t count = 0;
     auto visit = [&](const SAPBox& box) {
         if ((box.group & mask) == 0 || removing_.Test(box.id)) return;
+        if (box.maxKey[0] < keys[0].min || box.minKey[0] > keys[0].max) return;
         if (box.maxKey[1] < keys[1].min || box.minKey[1] > keys[1].max) return;
         if (box.maxKey[2] < keys[2].min || box.minKey[2] > keys[2].max) return;
         ++count;
@@ -399,15 +472,18 @@ uint32_t ArraySAP::QueryObjectsByAABB(const AABB& aabb, SAPQueryListner* listene
     auto start = std::lower_bound(ends.begin(), ends.end(), keys[0].min,
                                   [](const SAPEndPoint& end, uint32_t key) { return end.key < key; });
     const size_t startPos = static_cast<size_t>(start - ends.begin());
+    // A relocating box's endpoints still stand at its old place: it is
+    // tested at its new one below instead.
     for (size_t pos = startPos; pos < ends.size() && ends[pos].key <= keys[0].max; ++pos) {
-        if (!ends[pos].IsMax()) visit(boxes_[ends[pos].Id()]);
+        if (!ends[pos].IsMax() && !relocating_.Test(ends[pos].Id())) visit(boxes_[ends[pos].Id()]);
     }
     // Boxes that begin before the query but reach into it.
     for (size_t pos = startPos; pos-- > 0;) {
-        if (ends[pos].IsMax()) continue;
+        if (ends[pos].IsMax() || relocating_.Test(ends[pos].Id())) continue;
         const SAPBox& box = boxes_[ends[pos].Id()];
         if (box.maxKey[0] >= keys[0].min) visit(box);
     }
+    for (uint32_t id : relocations_) visit(boxes_[id]);
     if (--reportDepth_ == 0) ApplyDeferred();
     return count;
 }

@@ -9,6 +9,12 @@
 // keys every minimum endpoint sorts before every maximum endpoint, so this
 // holds whichever way the boxes came to touch.
 //
+// A box that moves far (past more endpoints than a short walk would cost)
+// is taken out of the walks and re-inserted by the next DumpPairs together
+// with the new boxes; the pairs it keeps are not reported again. Until then
+// its pairs are those of its old place, while queries already find it at the
+// new one.
+//
 // Calls made from inside a listener (AddObject, UpdateObject, RemoveObject)
 // are applied in call order once the report is over and show up in the next
 // DumpPairs; AddObject still answers the new id at once.
@@ -86,10 +92,13 @@ private:
     void ApplyRemove(uint32_t id);
     void ApplyDeferred();
 
+    // Whether moving box to keys would walk past many endpoints on some axis.
+    bool MovesFar(const SAPBox& box, const InnerAABB* keys) const;
     void MoveMin(SAPBox& box, int axis, uint32_t key);
     void MoveMax(SAPBox& box, int axis, uint32_t key);
     void BatchRemove();
     void BatchCreate();
+    // Drops the endpoints of relocating boxes and merges in added; renumbers.
     void InsertEndpoints(int axis, std::vector<SAPEndPoint>& added);
     void Prune(const std::vector<BPMinPosInfo>& first, const std::vector<BPMinPosInfo>& second);
     // Rewrites the stored positions of the endpoints of one axis from start on.
@@ -104,6 +113,7 @@ private:
     std::vector<CreateData> creates_;    // boxes waiting for insertion
     std::vector<uint32_t> createIndex_;  // per id: its entry in creates_
     std::vector<uint32_t> removals_;     // ids waiting for removal, in call order
+    std::vector<uint32_t> relocations_;  // inserted boxes that moved far
     std::vector<uint32_t> changes_;      // keys of dirty pairs (sorted when reported)
     std::vector<DeferredOp> deferred_;   // calls made from inside a report
     std::vector<uint32_t> scratchKeys_;
@@ -113,6 +123,7 @@ private:
     Bitset waiting_;
     Bitset inserted_;
     Bitset removing_;
+    Bitset relocating_;
     SAPCommonListner* listener_ = nullptr;
     int reportDepth_ = 0;
 };

@@ -53,7 +53,7 @@ TEST_F(AnimationScript, AFastAnimationReachesItsEndValueOnceThenStops) {
 }
 
 TEST_F(AnimationScript, KeyFrameSetsTemplatesAndLoops) {
-    Run("set = KeyFrameSet:new() set:AddTimeValue(0, 0) set:AddTimeValue(1, FrameParam:new(10, 1, 2, 3)) "
+    Run("set = KeyFrameSet() set:AddTimeValue(0, 0) set:AddTimeValue(1, FrameParam(10, 1, 2, 3)) "
         "set:AddTimeValue(2, 30, 0, 0, 0)");
     EXPECT_EQ("true", Eval("agent:SaveKeyFrame('walk', set, true, false)"));
     EXPECT_EQ("false", Eval("agent:SaveKeyFrame('walk', set, true, false)"));
@@ -67,34 +67,44 @@ TEST_F(AnimationScript, KeyFrameSetsTemplatesAndLoops) {
     EXPECT_EQ("false", Eval("agent:CreateKeyAnimFromSave(record, 'walk')"));
 
     // Two-key sets from numbers or parameters; the fast forms with a loop.
-    EXPECT_EQ("true", Eval("agent:CreateKeyAnim(record, KeyFrameSet:new(10, 20, 1), false, false)"));
+    EXPECT_EQ("true", Eval("agent:CreateKeyAnim(record, KeyFrameSet(10, 20, 1), false, false)"));
     EXPECT_EQ("true", Eval("agent:CreateFastAnimOneOther(function(v) got[#got + 1] = 'p' .. v:Get(3) end, "
-                           "FrameParam:new(0, 0, 0, 4), FrameParam:new(0, 0, 0, 8), 1, true)"));
+                           "FrameParam(0, 0, 0, 4), FrameParam(0, 0, 0, 8), 1, true)"));
     Frame(250);
     EXPECT_EQ("12.5,p5", Seen());
-    EXPECT_EQ("true", Eval("(function() local p = FrameParam:new() p.val_2 = 7 return p.val_2 == 7 end)()"));
+    EXPECT_EQ("true", Eval("(function() local p = FrameParam:new() p.val_2 = 7 local ok = p.val_2 == 7 "
+                           "p:delete() return ok and p.val_2 == nil end)()"));
 }
 
 TEST_F(AnimationScript, ValuesReachTheSetterAsScriptOwnedCopiesOfEveryKind) {
     Run("kept = {} "
-        "agent:CreateFastAnimTwoOther(function(v) kept[#kept + 1] = v end, FrameParam:new(1, 2, 3, 4), "
-        "FrameParam:new(3, 6, 9, 12), 2, false, false)");
+        "agent:CreateFastAnimTwoOther(function(v) kept[#kept + 1] = v end, FrameParam(1, 2, 3, 4), "
+        "FrameParam(3, 6, 9, 12), 2, false, false)");
     Frame(1000);
     Frame(1000);
     Frame(1000);  // ends: the animation's own objects are gone
     Run("collectgarbage('collect')");
     EXPECT_EQ("3", Eval("#kept"));
+    // Each is a block of its own that holds the value, not a pointer into memory the collector may reuse.
+    lua_register(L, "userdata_size", [](lua_State* L) {
+        lua_pushnumber(L, lua_type(L, 1) == LUA_TUSERDATA ? double(lua_objlen(L, 1)) : -1);
+        return 1;
+    });
+    EXPECT_EQ("true", Eval("userdata_size(kept[1]) > " + std::to_string(sizeof(void*))));
     EXPECT_EQ("false", Eval("rawequal(kept[1], kept[2])"));
-    EXPECT_EQ("2 4 6 8", Eval("kept[1]:Get(0) .. ' ' .. kept[1]:Get(1) .. ' ' .. kept[1]:Get(2) .. ' ' .. kept[1]:Get(3)"));
-    EXPECT_EQ("3 6", Eval("(function() local v = kept[3]:GetAsVector2() return v.x .. ' ' .. v.y end)()"));
-    EXPECT_EQ("2 4 6", Eval("(function() local v = kept[1]:GetAsVector3() return v.x .. ' ' .. v.y .. ' ' .. v.z end)()"));
+    // join(...) puts its arguments in one line; parts(v) the value's four components and one past them.
+    Run("function join(...) local t = {...} for i = 1, select('#', ...) do t[i] = tostring(t[i]) end "
+        "return table.concat(t, ' ') end "
+        "function parts(v) return join(v:Get(0), v:Get(1), v:Get(2), v:Get(3), v:Get(4)) end");
+    EXPECT_EQ("2 4 6 8 0", Eval("parts(kept[1])"));
+    EXPECT_EQ("3 6", Eval("(function() local p = kept[3]:GetAsVector2() return join(p.x, p.y) end)()"));
+    EXPECT_EQ("2 4 6", Eval("(function() local p = kept[1]:GetAsVector3() return join(p.x, p.y, p.z) end)()"));
     EXPECT_EQ("8", Eval("kept[1]:GetAsQuaternion().w"));
-    EXPECT_EQ("2 4 6 8", Eval("(function() local c = kept[1]:GetAsColor() return c.r .. ' ' .. c.g .. ' ' .. c.b .. ' ' .. c.a end)()"));
-    Run("v = kept[1] v:SetAsNumeric(5) v:Set(3, 9) v:SetAsVector2(kmVec2(7, 8)) "
-        "v:SetAsColor({b = 1.5})");
-    EXPECT_EQ("7 8 1.5 9", Eval("v:Get(0) .. ' ' .. v:Get(1) .. ' ' .. v:Get(2) .. ' ' .. v:Get(3)"));
-    Run("v:SetAsQuaternion(1, 2, 3, 4) v:SetAsVector3(kmVec3(0.5, 0.25, 0))");
-    EXPECT_EQ("0.5 0.25 0 4 0", Eval("v:Get(0) .. ' ' .. v:Get(1) .. ' ' .. v:Get(2) .. ' ' .. v:Get(3) .. ' ' .. v:Get(7)"));
+    EXPECT_EQ("2 4 6 8", Eval("(function() local c = kept[1]:GetAsColor() return join(c.r, c.g, c.b, c.a) end)()"));
+    Run("v = kept[1] v:SetAsNumeric(5) v:Set(3, 9) v:SetAsVector2(kmVec2(7, 8)) v:SetAsColor({b = 1.5})");
+    EXPECT_EQ("7 8 1.5 9 0", Eval("parts(v)"));
+    Run("v:SetAsQuaternion(1, 2, 3, 4) v:SetAsVector3(kmVec3(0.5, 0.25, 0)) v:Set(7, 1)");
+    EXPECT_EQ("0.5 0.25 0 4 0", Eval("parts(v)"));
     Run("kept = nil v = nil collectgarbage('collect')");
 }
 
@@ -119,8 +129,8 @@ TEST_F(AnimationScript, ACustomGetterDeliversWhatItsHandlerReturns) {
 }
 
 TEST_F(AnimationScript, ASetterThatRaisesStopsItsAnimation) {
-    Run("agent:CreateFastAnimOneOther(function(v) record(v) if v:GetAsNumeric() > 1 then error('setter broke') end end, "
-        "0, 10, 10, true)");
+    Run("agent:CreateFastAnimOneOther(function(v) record(v) if v:GetAsNumeric() > 1 then error('setter broke') end "
+        "end, 0, 10, 10, true)");
     Frame(100, 5);
     EXPECT_EQ("0.1,0.2,0.3,0.4,0.5", Seen());
     Frame(1000, 3);
@@ -139,7 +149,7 @@ TEST_F(AnimationScript, CallbacksCannotCreateButMayStopEverything) {
     // Stop from a setter: the animations after it in name order do not run in that update.
     for (const char* where : {"setter", "end"}) {
         SCOPED_TRACE(where);
-        Run("got = {} agent:Stop() agent:SaveKeyFrame('t', KeyFrameSet:new(0, 1, 1), true, false)");
+        Run("got = {} agent:Stop() agent:SaveKeyFrame('t', KeyFrameSet(0, 1, 1), true, false)");
         Run(std::string("local stopper = function() agent:Stop() got[#got + 1] = 'stop' end "
                         "agent:CreateFastAnimThreeOther(") +
             (std::string(where) == "setter" ? "function(v) record(v) stopper() end, 0, 1, 0.5, false, false, nil)"
@@ -165,9 +175,9 @@ TEST_F(AnimationScript, BadArgumentsGiveFalse) {
     EXPECT_EQ("false", Eval("agent:CreateFastAnimNoOther(record, 'a', 1, 1)"));
     EXPECT_EQ("false", Eval("agent:CreateKeyAnim(record, nil, false, false)"));
     EXPECT_EQ("false", Eval("agent:CreateCustomAnim(record, 5, false, 1)"));
-    EXPECT_EQ("false", Eval("AnimCoreSAgent:New():CreateFastAnimNoOther(record, 0, 1, 1)"));
-    EXPECT_EQ("0 1 2 3 4 5 0 1", Eval("ADT_NUMERIC .. ' ' .. ADT_VECTOR2 .. ' ' .. ADT_VECTOR3 .. ' ' .. ADT_VECTOR4 "
-                                      ".. ' ' .. ADT_QUATERNION .. ' ' .. ADT_COLOUR .. ' ' .. AIM_LINEAR .. ' ' .. AIM_SPLINE"));
+    EXPECT_EQ("false", Eval("AnimCoreSAgent():CreateFastAnimNoOther(record, 0, 1, 1)"));
+    EXPECT_EQ("0 1 2 3 4 5 0 1", Eval("table.concat({ADT_NUMERIC, ADT_VECTOR2, ADT_VECTOR3, ADT_VECTOR4, "
+                                      "ADT_QUATERNION, ADT_COLOUR, AIM_LINEAR, AIM_SPLINE}, ' ')"));
     // An agent whose module was replaced is unbound, not dangling.
     GameAnimationModule::DestroyInstance();
     EXPECT_EQ("false", Eval("agent:CreateFastAnimNoOther(record, 0, 1, 1)"));

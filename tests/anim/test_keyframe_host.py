@@ -34,7 +34,7 @@ function Update(now, elapse)
     end
     if anim_time >= 3.5 then ExitGame() end
 end
-function Stop() end
+function Stop() agent:delete() end
 """
 
 
@@ -97,7 +97,7 @@ class KeyframeHost(hostlib.HostCase):
 
     def test_keyframes_closer_than_a_millisecond_are_one_instant(self):
         run = self.run_script(
-            "local set = KeyFrameSet:new() set:AddTimeValue(0, 0) set:AddTimeValue(0.9999, 10) "
+            "local set = KeyFrameSet() set:AddTimeValue(0, 0) set:AddTimeValue(0.9999, 10) "
             "set:AddTimeValue(1.0004, 20) set:AddTimeValue(3, 30) "
             "agent:CreateKeyAnim(setter('close'), set, false, false)")
         rows = self.values(run, "close")

@@ -14,6 +14,7 @@ protected:
             "function dump(t) local keys = {} for k in pairs(t) do keys[#keys + 1] = k end table.sort(keys) "
             "local out = {} for _, k in ipairs(keys) do out[#out + 1] = tostring(k) .. '=' .. tostring(t[k]) end "
             "return table.concat(out, ' ') end");
+        Run("root_path = '" + root_ + "'");
     }
     // The error message of running code, or "" when it ran without one.
     std::string ErrorOf(const std::string& code) {
@@ -101,6 +102,19 @@ TEST_F(XmlScript, ARetainedNodeAnswersNothingOnceItsRootIsGone) {
         Run("n:release() b:release()");
         EXPECT_EQ("false", Eval("IsCCObjValid(n)"));
     }
+}
+
+TEST_F(XmlScript, FilesAreReadFromTheScriptsResourceRoot) {
+    WriteTextFile(root_ + "/config/table.xml", "<table rows='3'/>");
+    WriteTextFile(cwd_ + "/config/cwd.xml", "<table rows='9'/>");
+    EXPECT_EQ("3", Eval("BaseSysUtil:new():ReadXmlFile('config/table.xml'):GetRootNode():GetAttribute('rows')"));
+    EXPECT_EQ("true", Eval("XmlRoot('./config/../config/table.xml', false):IsParseSuccess()"));
+    EXPECT_EQ("false", Eval("XmlRoot('config/cwd.xml', false):IsParseSuccess()"));
+    EXPECT_EQ("false", Eval("XmlRoot(root_path .. '/config/table.xml', false):IsParseSuccess()"));
+    Run("r = XmlRoot:new()");
+    EXPECT_EQ("true", Eval("r:ParseXmlFile('config/table.xml')"));
+    EXPECT_EQ("false", Eval("r:ParseXmlFile('../config/table.xml')"));
+    Run("r:delete()");
 }
 
 TEST_F(XmlScript, NodesNotRetainedEndWithTheirFrame) {

@@ -276,6 +276,28 @@ TEST_F(SweepAndPruneTest, CallsFromInsideReportsApplyInOrderAfterTheReport) {
     EXPECT_FALSE(sap.IsLive(added));
 }
 
+// A row of 200 boxes makes a jump across it long enough to be done by
+// re-insertion: pairs that survive the jump are not reported again, and a
+// query before the dump already finds the box at its new place.
+TEST_F(SweepAndPruneTest, FarMoveReportsOnlyWhatChanged) {
+    for (int i = 0; i < 200; ++i) Add(100 + i, Box(i * 10.0f, i * 10.0f + 1, 5, 6));
+    uint32_t mover = Add(1, Box(0, 3000));
+    Add(2, Box(-50, 5000, -1, 0));  // long, touching the mover's y range from below
+    Add(3, Box(-50, 5000, 1, 2));   // and from above
+    Add(4, Box(0, 1));
+    Add(5, Box(4000, 4001));
+    EXPECT_EQ(Dump(), (Events{"+1,2", "+1,3", "+1,4", "+2,4", "+2,5", "+3,4", "+3,5"}));
+    sap.UpdateObject(mover, Box(1500, 4500));
+    EXPECT_EQ(sap.QueryObjectsByAABB(Box(4000, 4001), nullptr, 1), 4u);  // 1, 2, 3 and 5
+    EXPECT_EQ(sap.QueryObjectsByAABB(Box(0, 0.5f), nullptr, 1), 3u);     // 2, 3 and 4
+    EXPECT_EQ(Dump(), (Events{"-1,4@3", "+1,5"}));
+    std::vector<SweepAndPrune::Pair> pairs;
+    sap.QueryObjectAssociatePairs(mover, pairs);
+    EXPECT_EQ(pairs.size(), 3u);
+    sap.UpdateObject(mover, Box(-3000, -2000));
+    EXPECT_EQ(Dump(), (Events{"-1,2@1", "-1,3@2", "-1,5@8"}));
+}
+
 // Finds every tagged box it is told about.
 class Found : public ArraySAP::SAPQueryListner {
 public:

@@ -36,9 +36,13 @@ void PushValue(lua_State* L, const T& value, bool collected = true) {
     if (collected) tolua_register_gc(L, lua_gettop(L));
 }
 
+// Forgets tolua's per-address cache entry first, so a later value at the same
+// address never gets this already-finalized handle back.
 template <class T>
 int Collect(lua_State* L) {
-    delete static_cast<T*>(tolua_tousertype(L, 1, nullptr));
+    T* self = static_cast<T*>(tolua_tousertype(L, 1, nullptr));
+    ForgetToluaUserdata(L, 1);
+    delete self;
     return 0;
 }
 
