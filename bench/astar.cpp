@@ -303,15 +303,12 @@ Scenario& GetScenario(int size, int blockedPercent) {
     return s;
 }
 
-const std::vector<std::pair<Point, Point>>& Pairs(Scenario& s, bool reachable) {
-    return reachable ? s.reachable : s.unreachable;
-}
-
-// Runs each pair once per iteration; counters: searches and expansions per second.
+// Runs each reachable pair once per iteration; counters: searches per second,
+// expansions and (Boost) optimal cost per search.
 template <class Search>
-void RunPairs(benchmark::State& state, bool reachable, Search search) {
+void RunPairs(benchmark::State& state, Search search) {
     Scenario& s = GetScenario(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    const auto& pairs = Pairs(s, reachable);
+    const auto& pairs = s.reachable;
     if (pairs.empty()) {
         state.SkipWithError("no such pairs");
         return;
@@ -352,14 +349,38 @@ void BoostSearch(Scenario& s, Point a, Point b, uint64_t& expansions, int64_t& c
     expansions += s.boost->expansions;
 }
 
-void BM_Reachable_AStarFindPath(benchmark::State& state) { RunPairs(state, true, OursSearch); }
-void BM_Reachable_Textbook(benchmark::State& state) { RunPairs(state, true, TextbookSearch); }
-void BM_Reachable_Boost(benchmark::State& state) { RunPairs(state, true, BoostSearch); }
-void BM_UnreachableFirst_AStarFindPath(benchmark::State& state) { RunPairs(state, false, OursSearch); }
-void BM_UnreachableFirst_Textbook(benchmark::State& state) { RunPairs(state, false, TextbookSearch); }
-void BM_UnreachableFirst_Boost(benchmark::State& state) { RunPairs(state, false, BoostSearch); }
+void BM_Reachable_AStarFindPath(benchmark::State& state) { RunPairs(state, OursSearch); }
+void BM_Reachable_Textbook(benchmark::State& state) { RunPairs(state, TextbookSearch); }
+void BM_Reachable_Boost(benchmark::State& state) { RunPairs(state, BoostSearch); }
+// Each unreachable pair in turn, timed alone, after an untimed reachable
+// search so that no search is a repeat of the one before.
+template <class Search>
+void RunFirsts(benchmark::State& state, Search search) {
+    Scenario& s = GetScenario(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    if (s.unreachable.empty() || s.reachable.empty()) {
+        state.SkipWithError("no unreachable pairs");
+        return;
+    }
+    uint64_t expansions = 0, ignored = 0;
+    int64_t cost = 0;
+    size_t next = 0;
+    for (auto _ : state) {
+        const auto& other = s.reachable[next % s.reachable.size()];
+        const auto& pair = s.unreachable[next++ % s.unreachable.size()];
+        search(s, other.first, other.second, ignored, cost);
+        auto begin = std::chrono::steady_clock::now();
+        search(s, pair.first, pair.second, expansions, cost);
+        auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+    }
+    state.counters["expansions/search"] = static_cast<double>(expansions) / static_cast<double>(state.iterations());
+}
 
-// Each unreachable search is made once untimed, then repeated on the same grid and timed.
+void BM_UnreachableFirst_AStarFindPath(benchmark::State& state) { RunFirsts(state, OursSearch); }
+void BM_UnreachableFirst_Textbook(benchmark::State& state) { RunFirsts(state, TextbookSearch); }
+void BM_UnreachableFirst_Boost(benchmark::State& state) { RunFirsts(state, BoostSearch); }
+
+// Each unreachable search is made once untimed, then repeated on the unchanged grid and timed.
 template <class Search>
 void RunRepeats(benchmark::State& state, Search search) {
     Scenario& s = GetScenario(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
@@ -392,6 +413,7 @@ void Grids(benchmark::internal::Benchmark* b) {
     b->ArgNames({"size", "blocked%"})->Unit(benchmark::kMicrosecond);
 }
 
+// One iteration per unreachable pair would take minutes on the big grids; 20 is plenty.
 void RepeatGrids(benchmark::internal::Benchmark* b) {
     Grids(b);
     b->UseManualTime()->Iterations(20);
@@ -400,9 +422,9 @@ void RepeatGrids(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Reachable_AStarFindPath)->Apply(Grids);
 BENCHMARK(BM_Reachable_Textbook)->Apply(Grids);
 BENCHMARK(BM_Reachable_Boost)->Apply(Grids);
-BENCHMARK(BM_UnreachableFirst_AStarFindPath)->Apply(Grids);
-BENCHMARK(BM_UnreachableFirst_Textbook)->Apply(Grids);
-BENCHMARK(BM_UnreachableFirst_Boost)->Apply(Grids);
+BENCHMARK(BM_UnreachableFirst_AStarFindPath)->Apply(RepeatGrids);
+BENCHMARK(BM_UnreachableFirst_Textbook)->Apply(RepeatGrids);
+BENCHMARK(BM_UnreachableFirst_Boost)->Apply(RepeatGrids);
 BENCHMARK(BM_UnreachableRepeat_AStarFindPath)->Apply(RepeatGrids);
 BENCHMARK(BM_UnreachableRepeat_Textbook)->Apply(RepeatGrids);
 BENCHMARK(BM_UnreachableRepeat_Boost)->Apply(RepeatGrids);

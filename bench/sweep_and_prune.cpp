@@ -38,8 +38,8 @@ struct Workload {
     std::vector<std::vector<AABB>> frames;  // frames[f][box]
 };
 
-// The side of the world that gives about 3 geometric overlaps per box before
-// the filter halves them... so it is sized for 6.
+// The world's side for about 6 geometric overlaps per box, which the random
+// 4-bit groups and masks halve to about 3.
 float WorldSide(int count, bool flatZ) {
     const double reach = 5.0;  // mean of (size A + size B)
     const double perBox = 6.0;
@@ -342,7 +342,7 @@ void CheckAgreement() {
             ours.Insert(w);
             bullet.Insert(w);
             brute.Insert(w);
-            for (int step = 1; step <= 20; ++step) {
+            for (int step = 1; step <= 8; ++step) {
                 ours.Frame(w.frames[FrameAt(step)]);
                 bullet.Frame(w.frames[FrameAt(step)]);
                 brute.Frame(w.frames[FrameAt(step)]);

@@ -70,6 +70,7 @@ std::string UsageText() {
            "  --events FILE         lines '<frame> pause|resume|key <code>|memory-warning'\n"
            "  --capture N:FILE.png  save the framebuffer after frame N (repeatable)\n"
            "  --record FILE         write '<frame>\\t<kind>\\t<details>' per outside call\n"
+           "  --render-stats FILE   write '<frame>\\t<draws>\\t<GL calls>\\t<objects>' per frame\n"
            "  --help                this text\n"
            "Exit codes: 0 the game ended, 1 time-out or a capture frame not reached,\n"
            "2 cannot start.\n";
@@ -140,6 +141,8 @@ ParseResult ParseOptions(int argc, char** argv, HostOptions* options, std::strin
             options->captures.push_back(capture);
         } else if (name == "--record") {
             options->recordFile = value;
+        } else if (name == "--render-stats") {
+            options->renderStatsFile = value;
         } else {
             *error = "unknown option " + name + " (see --help)";
             return ParseResult::Error;

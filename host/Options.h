@@ -23,6 +23,7 @@ struct HostOptions {
     std::string eventsFile;
     std::vector<CaptureRequest> captures;
     std::string recordFile;
+    std::string renderStatsFile;  // one line per frame: frame, draws, GL calls, objects
 };
 
 enum class ParseResult { Run, Help, Error };

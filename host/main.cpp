@@ -21,6 +21,7 @@
 #include "eng/GLView.h"
 #include "eng/Services.h"
 #include "eng/ShellBridge.h"
+#include "render/RenderQueue.h"
 
 namespace fs = std::filesystem;
 using SteadyClock = std::chrono::steady_clock;
@@ -102,9 +103,17 @@ bool SaveCaptures(const std::vector<CaptureRequest>& captures, unsigned frame, c
     return ok;
 }
 
+// One line of the render queue's counters of the frame just drawn.
+void WriteRenderStats(std::FILE* file, unsigned frame) {
+    if (!file) return;
+    const RenderStats& stats = RenderQueue::Instance()->lastFrameStats();
+    std::fprintf(file, "%u\t%d\t%d\t%d\n", frame, stats.drawCalls, stats.glCalls, stats.objects);
+}
+
 // Frames until the frame driver ends or the time-out passes.
 LoopResult RunFrames(const HostOptions& options, const std::vector<HostEvent>& events,
-                     eng::ManualClock* fixedClock, RecordFile* record, SteadyClock::time_point started) {
+                     eng::ManualClock* fixedClock, RecordFile* record, std::FILE* renderStats,
+                     SteadyClock::time_point started) {
     LoopResult result;
     const bool hasTimeout = options.timeoutMs > 0;
     const auto deadline = started + std::chrono::duration_cast<SteadyClock::duration>(
@@ -127,6 +136,7 @@ LoopResult RunFrames(const HostOptions& options, const std::vector<HostEvent>& e
         }
         if (fixedClock) fixedClock->advanceMicros(stepMicros);
         nativeRender();
+        WriteRenderStats(renderStats, frame);
         result.frames = frame;
         if (!SaveCaptures(options.captures, frame, options)) result.captureFailed = true;
 
@@ -164,6 +174,12 @@ int main(int argc, char** argv) {
     if (!options.recordFile.empty() && !record.Open(options.recordFile))
         return CannotStart("record file " + options.recordFile + " cannot be written");
 
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> renderStats(nullptr, &std::fclose);
+    if (!options.renderStatsFile.empty()) {
+        renderStats.reset(std::fopen(options.renderStatsFile.c_str(), "w"));
+        if (!renderStats) return CannotStart("render stats file " + options.renderStatsFile + " cannot be written");
+    }
+
     std::unique_ptr<eng::GLView> view = eng::GLView::createHeadless(options.width, options.height, &error);
     if (!view) return CannotStart("no EGL context: " + error);
     eng::GLView::setShared(view.get());
@@ -186,13 +202,14 @@ int main(int argc, char** argv) {
     const auto started = SteadyClock::now();
     record.SetFrame(0);
     nativeInit(options.width, options.height);
-    LoopResult result = RunFrames(options, events, fixedClock.get(), &record, started);
+    LoopResult result = RunFrames(options, events, fixedClock.get(), &record, renderStats.get(), started);
     const double interval = AnimationInterval();
     nativeShutdown();
 
     eng::ShellBridge::set(nullptr);
     eng::Clock::set(nullptr);
     record.Close();
+    renderStats.reset();
     eng::GLView::setShared(nullptr);
     view.reset();
 

@@ -4,8 +4,10 @@
 #include <cstdio>
 
 #include "eng/FrameDriver.h"
+#include "eng/GLStateCache.h"
 #include "eng/GLView.h"
 #include "eng/Node.h"
+#include "eng/RenderSink.h"
 
 namespace eng {
 namespace {
@@ -91,17 +93,17 @@ void ColorLayer::draw(const Mat4& transform) {
     if (!fill) return;
     const GLfloat corners[] = {0, 0, size.width, 0, 0, size.height, size.width, size.height};
 
-    glUseProgram(fill->program);
+    // Drawn at once, so what was queued before it must reach the target first.
+    FlushPendingDraws();
+    GLStateCache::useProgram(fill->program);
     glUniformMatrix4fv(fill->mvp, 1, GL_FALSE, transform.m);
     glUniform4f(fill->color, color_.r / 255.0f, color_.g / 255.0f, color_.b / 255.0f, color_.a / 255.0f);
     // Straight (non-premultiplied) alpha.
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    GLStateCache::blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glEnableVertexAttribArray(fill->position);
+    GLStateCache::enableVertexAttribs(1u << fill->position);
     glVertexAttribPointer(fill->position, 2, GL_FLOAT, GL_FALSE, 0, corners);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glDisableVertexAttribArray(fill->position);
 }
 
 }  // namespace eng

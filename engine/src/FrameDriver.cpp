@@ -8,10 +8,13 @@
 #include "eng/Clock.h"
 #include "eng/GLView.h"
 #include "eng/HttpClient.h"
+#include "eng/MatrixStack.h"
 #include "eng/Node.h"
 #include "eng/Ref.h"
+#include "eng/RenderSink.h"
 #include "eng/Scheduler.h"
 #include "eng/Services.h"
+#include "eng/TextureCache.h"
 
 namespace eng {
 namespace {
@@ -191,8 +194,12 @@ void FrameDriver::mainLoop() {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         if (runningScene_) {
             const Size win = getWinSize();
-            runningScene_->visit(Mat4::ortho(0, win.width, 0, win.height, -1024, 1024));
+            MatrixStack::load(MatrixMode::Projection, MatrixStack::centredOrtho(win));
+            MatrixStack::load(MatrixMode::ModelView, MatrixStack::bottomLeftView(win));
+            runningScene_->visit(MatrixStack::currentMVP());
         }
+        // What the scene queued goes on screen before the frame is shown.
+        if (RenderSink* sink = RenderSink::current()) sink->endFrame();
     }
 
     // (5) Statistics: the overlay itself is drawn by the system when displayStats is set.
@@ -219,7 +226,7 @@ Size FrameDriver::getWinSize() const {
 }
 
 void FrameDriver::purgeCachedData() {
-    // The stand-in keeps no texture or sprite-frame caches of its own.
+    TextureCache::shared().removeUnusedTextures();
 }
 
 bool FrameDriver::setCustomFontType(const std::string& type) {

@@ -16,6 +16,11 @@ namespace eng {
 namespace {
 
 GLView* g_sharedView = nullptr;
+
+std::function<void(const GLView&)>& DesignListener() {
+    static std::function<void(const GLView&)>* listener = new std::function<void(const GLView&)>;
+    return *listener;
+}
 std::atomic<uint64_t> g_contextSerial{0};
 
 bool HasExtension(const char* list, const char* name) {
@@ -219,6 +224,8 @@ void GLView::setFrameSize(float width, float height) {
     frameSize_ = Size{width, height};
     if (designSize_.width > 0 && designSize_.height > 0) {
         setDesignResolutionSize(designSize_.width, designSize_.height, policy_);
+    } else if (DesignListener()) {
+        DesignListener()(*this);
     }
     if (!egl_) return;
     makeCurrent();
@@ -243,6 +250,22 @@ void GLView::setDesignResolutionSize(float width, float height, int policy) {
             scaleX_ = scaleY_ = std::max(sx, sy);
             break;
     }
+    if (DesignListener()) DesignListener()(*this);
+}
+
+Rect GLView::getViewportRect() const {
+    if (designSize_.width > 0 && designSize_.height > 0) {
+        // The design area, scaled, centred on the frame.
+        const float w = designSize_.width * scaleX_, h = designSize_.height * scaleY_;
+        return Rect{static_cast<float>(static_cast<int>((frameSize_.width - w) / 2)),
+                    static_cast<float>(static_cast<int>((frameSize_.height - h) / 2)),
+                    static_cast<float>(static_cast<int>(w)), static_cast<float>(static_cast<int>(h))};
+    }
+    return Rect{0, 0, frameSize_.width, frameSize_.height};
+}
+
+void GLView::setDesignListener(std::function<void(const GLView&)> listener) {
+    DesignListener() = std::move(listener);
 }
 
 void GLView::makeCurrent() {
@@ -252,14 +275,9 @@ void GLView::makeCurrent() {
         eglMakeCurrent(egl.display, egl.surface, egl.surface, egl.context);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, egl.framebuffer);
-    if (designSize_.width > 0 && designSize_.height > 0) {
-        // The design area, scaled, centred on the frame.
-        const float w = designSize_.width * scaleX_, h = designSize_.height * scaleY_;
-        glViewport(static_cast<GLint>((frameSize_.width - w) / 2), static_cast<GLint>((frameSize_.height - h) / 2),
-                   static_cast<GLsizei>(w), static_cast<GLsizei>(h));
-    } else {
-        glViewport(0, 0, static_cast<GLsizei>(frameSize_.width), static_cast<GLsizei>(frameSize_.height));
-    }
+    const Rect viewport = getViewportRect();
+    glViewport(static_cast<GLint>(viewport.x), static_cast<GLint>(viewport.y), static_cast<GLsizei>(viewport.width),
+               static_cast<GLsizei>(viewport.height));
 }
 
 void GLView::swapBuffers() {

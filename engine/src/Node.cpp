@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "eng/FrameDriver.h"
+#include "eng/MatrixStack.h"
 #include "eng/Scheduler.h"
 
 namespace eng {
@@ -142,11 +143,16 @@ Mat4 Node::nodeToParentTransform() const {
 
 void Node::visit(const Mat4& parentTransform) {
     if (!visible_) return;
-    const Mat4 transform = parentTransform * nodeToParentTransform();
+    const Mat4 local = nodeToParentTransform();
+    const Mat4 transform = parentTransform * local;
+    // The stack mirrors the transform for drawing code that reads it instead.
+    MatrixStack::push(MatrixMode::ModelView);
+    MatrixStack::multiply(MatrixMode::ModelView, local);
     size_t i = 0;
     for (; i < children_.size() && children_[i]->z_ < 0; ++i) children_[i]->visit(transform);
     draw(transform);
     for (; i < children_.size(); ++i) children_[i]->visit(transform);
+    MatrixStack::pop(MatrixMode::ModelView);
 }
 
 void Node::onEnter() {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "diag/Log.h"
+#include "diag/PoolPoison.h"
 
 namespace {
 
@@ -49,8 +50,12 @@ void* CLMemPool::Alloc(size_t length) {
     void* header;
     if (index < count_) {
         SizeClass& sizeClass = classes_[index];
-        std::lock_guard<std::mutex> lock(sizeClass.mutex);
-        header = sizeClass.pool->Alloc();
+        {
+            std::lock_guard<SpinMutex> lock(sizeClass.mutex);
+            header = sizeClass.pool->Alloc();
+        }
+        // The class's spare bytes stay out of bounds under AddressSanitizer.
+        if (header != nullptr) PoolPoison(static_cast<char*>(header) + kHeaderBytes + length, capacities_[index] - length);
     } else {
         header = length <= SIZE_MAX - kHeaderBytes ? std::malloc(length + kHeaderBytes) : nullptr;
     }
@@ -68,7 +73,7 @@ void CLMemPool::Free(void* block) {
         return;
     }
     SizeClass& sizeClass = classes_[index];
-    std::lock_guard<std::mutex> lock(sizeClass.mutex);
+    std::lock_guard<SpinMutex> lock(sizeClass.mutex);
     sizeClass.pool->Free(header);
 }
 

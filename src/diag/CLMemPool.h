@@ -1,14 +1,17 @@
 #pragma once
 // Variable-size buffers from a list of size classes: one MemPoolEx per class,
-// each behind its own mutex, so any thread may allocate and any thread may
-// free. A length larger than the largest class comes from the general heap.
+// each behind its own lock, so any thread may allocate and any thread may
+// free. The locks spin briefly before yielding: they are held for a few
+// instructions, and sleeping in the kernel would cost far more than waiting. A length larger than the largest class comes from the general heap.
 // Every block is aligned to alignof(std::max_align_t); a header of that size
 // before it holds the class index (the class count for a heap block).
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "diag/MemPoolEx.h"
@@ -41,8 +44,25 @@ public:
     static constexpr size_t kHeaderBytes = alignof(std::max_align_t);
 
 private:
-    struct SizeClass {
-        std::mutex mutex;
+    // A lock for critical sections of a few instructions.
+    class SpinMutex {
+    public:
+        void lock() {
+            for (int spins = 0; locked_.exchange(true, std::memory_order_acquire); ++spins) {
+                while (locked_.load(std::memory_order_relaxed)) {
+                    if (++spins > 64) std::this_thread::yield();
+                }
+            }
+        }
+        void unlock() { locked_.store(false, std::memory_order_release); }
+
+    private:
+        std::atomic<bool> locked_{false};
+    };
+    // Each class on its own cache line, so threads working in different
+    // classes do not slow each other down.
+    struct alignas(64) SizeClass {
+        SpinMutex mutex;
         std::unique_ptr<MemPoolEx> pool;
     };
 

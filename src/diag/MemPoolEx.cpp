@@ -1,23 +1,18 @@
 #include "diag/MemPoolEx.h"
 
 #include <cstdlib>
-#include <cstring>
-
-#include "diag/PoolPoison.h"
 
 namespace {
 
 constexpr size_t kAlign = alignof(std::max_align_t);
-constexpr size_t kBackPointer = sizeof(void*);
 
 constexpr size_t RoundUp(size_t value, size_t to) { return (value + to - 1) / to * to; }
 
 }  // namespace
 
-// A chunk is its header, its free-index stack, then the slots. Each slot is a
-// back pointer followed by the block; slot 0's back pointer sits just below an
-// aligned address, and the stride is a multiple of the alignment, so every
-// block is aligned. The last slot ends the allocation.
+// Slot 0's word sits just below an aligned address and the stride is a
+// multiple of the alignment, so every block is aligned. The last slot ends
+// the allocation, so an overflow past it reaches the heap's guard.
 MemPoolEx::MemPoolEx(size_t blockSize, uint16_t blocksPerChunk, const char* name)
     : blockSize_(blockSize == 0 ? 1 : blockSize),
       blocksPerChunk_(blocksPerChunk == 0 ? 1 : blocksPerChunk),
@@ -25,9 +20,8 @@ MemPoolEx::MemPoolEx(size_t blockSize, uint16_t blocksPerChunk, const char* name
     chunks_.reserve(4);
     available_.reserve(4);
     if (blockSize_ > SIZE_MAX / 2) return;
-    stride_ = RoundUp(blockSize_ + kBackPointer, kAlign);
-    const size_t headerBytes = sizeof(Chunk) + blocksPerChunk_ * sizeof(uint16_t);
-    slotsOffset_ = RoundUp(headerBytes + kBackPointer, kAlign) - kBackPointer;
+    stride_ = RoundUp(blockSize_ + kWord, kAlign);
+    slotsOffset_ = RoundUp(sizeof(Chunk) + kWord, kAlign) - kWord;
     size_t slotBytes;
     if (__builtin_mul_overflow(stride_, static_cast<size_t>(blocksPerChunk_), &slotBytes)) return;
     if (__builtin_add_overflow(slotBytes, slotsOffset_, &chunkBytes_)) chunkBytes_ = 0;
@@ -40,16 +34,6 @@ MemPoolEx::~MemPoolEx() {
     }
 }
 
-char* MemPoolEx::BlockOf(Chunk* chunk, uint32_t slot) const {
-    return reinterpret_cast<char*>(chunk) + slotsOffset_ + slot * stride_ + kBackPointer;
-}
-
-MemPoolEx::Chunk* MemPoolEx::ChunkOf(const void* block) {
-    Chunk* chunk;
-    std::memcpy(&chunk, static_cast<const char*>(block) - kBackPointer, sizeof chunk);
-    return chunk;
-}
-
 bool MemPoolEx::Increase() {
     if (chunkBytes_ == 0) return false;
     void* memory = std::malloc(chunkBytes_);
@@ -58,50 +42,44 @@ bool MemPoolEx::Increase() {
     chunk->listIndex = static_cast<uint32_t>(chunks_.size());
     chunk->availIndex = static_cast<int32_t>(available_.size());
     chunk->freeCount = blocksPerChunk_;
-    chunk->freeStack = reinterpret_cast<uint16_t*>(chunk + 1);
+    // Slot 0 at the bottom of the stack, the last slot on top.
+    char* below = nullptr;
     for (uint32_t slot = 0; slot < blocksPerChunk_; ++slot) {
-        chunk->freeStack[slot] = static_cast<uint16_t>(slot);
         char* block = BlockOf(chunk, slot);
-        std::memcpy(block - kBackPointer, &chunk, sizeof chunk);
-        PoolPoison(block, stride_ - kBackPointer);
+        SetWord(block, below);
+        PoolPoison(block, stride_ - kWord);
+        below = block;
     }
+    chunk->freeTop = below;
     chunks_.push_back(chunk);
     available_.push_back(chunk);
+    UpdateCurrent();
     return true;
 }
 
-void* MemPoolEx::Alloc() {
-    if (available_.empty() && !Increase()) return nullptr;
-    Chunk* chunk = available_.back();
-    const uint32_t slot = chunk->freeStack[--chunk->freeCount];
-    if (chunk->freeCount == 0) {
-        available_.pop_back();
-        chunk->availIndex = -1;
-    }
-    char* block = BlockOf(chunk, slot);
-    PoolUnpoison(block, blockSize_);
-    ++liveBlocks_;
-    return block;
+void* MemPoolEx::AllocFromNewChunk() {
+    if (!Increase()) return nullptr;
+    return Alloc();
+}
+
+void MemPoolEx::BecameFull(Chunk* chunk) {
+    // The serving chunk is always the last available one.
+    available_.pop_back();
+    chunk->availIndex = -1;
+    UpdateCurrent();
 }
 
 uint32_t MemPoolEx::SlotIndex(const void* block) const {
-    const Chunk* chunk = ChunkOf(block);
-    const size_t offset = static_cast<size_t>(static_cast<const char*>(block) -
-                                              reinterpret_cast<const char*>(chunk));
-    return static_cast<uint32_t>((offset - kBackPointer - slotsOffset_) / stride_);
+    const char* chunk = WordOf(static_cast<const char*>(block));
+    const size_t offset = static_cast<size_t>(static_cast<const char*>(block) - chunk);
+    return static_cast<uint32_t>((offset - kWord - slotsOffset_) / stride_);
 }
 
-void MemPoolEx::Free(void* block) {
-    if (block == nullptr) return;
-    Chunk* chunk = ChunkOf(block);
-    const uint32_t slot = SlotIndex(block);
-    PoolPoison(block, stride_ - kBackPointer);
-    --liveBlocks_;
-    const bool wasFull = chunk->freeCount == 0;
-    chunk->freeStack[chunk->freeCount++] = static_cast<uint16_t>(slot);
-    if (wasFull) {
+void MemPoolEx::AtChunkEdge(Chunk* chunk, uint32_t wasFree) {
+    if (wasFree == 0) {
         chunk->availIndex = static_cast<int32_t>(available_.size());
         available_.push_back(chunk);
+        UpdateCurrent();
     }
     if (chunk->freeCount == blocksPerChunk_) Release(chunk);
 }
@@ -116,6 +94,7 @@ void MemPoolEx::Release(Chunk* chunk) {
     chunks_[chunk->listIndex] = lastChunk;
     lastChunk->listIndex = chunk->listIndex;
     chunks_.pop_back();
+    UpdateCurrent();
     PoolUnpoison(chunk, chunkBytes_);
     std::free(chunk);
 }

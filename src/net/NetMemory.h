@@ -1,12 +1,15 @@
 #pragma once
 // Where the transport's memory comes from: message payloads and send buffers
-// ("MsgMem", size classes), and the fixed-size pools of the job objects. Both
-// use the general heap for now; the memory pools replace the bodies later
-// without touching their callers.
+// ("MsgMem", size classes of a CLMemPool), and the fixed-size pools of the job
+// objects (a MemPoolEx each, behind its own mutex). Both are made on first use
+// and never destroyed, so blocks freed at exit go back to live pools.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <type_traits>
+
+class MemPoolEx;
 
 // Message memory. Blocks may be only 4-byte aligned once pooled, so callers
 // decode fields with memcpy.
@@ -40,6 +43,8 @@ private:
     const char* name_;
     size_t blockBytes_;
     size_t blocksPerChunk_;
+    MemPoolEx* pool_;  // never freed: jobs may be freed during exit
+    std::mutex mutex_;
 };
 
 // Gives a final class pooled operator new/delete (new yields null when the pool

@@ -11,7 +11,7 @@ namespace {
 constexpr int64_t kStraightCost = 10000;
 constexpr int64_t kDiagonalCost = 14142;
 constexpr int64_t kTurnCost = 15000;
-constexpr int32_t kHeuristicScale = 10000;
+constexpr int64_t kHeuristicScale = 10000;
 
 std::atomic<bool> g_startInBlockAllowed{false};
 
@@ -43,7 +43,7 @@ bool AStarFindPath::Init(const uint8_t* data, int32_t columns, int32_t rows, siz
     std::unique_ptr<Node[]> nodes(new (std::nothrow) Node[cells]);
     if (!grid || !nodes) return false;
     std::copy(data, data + cells, grid.get());
-    for (int64_t i = 0; i < cells; ++i) nodes[i].stamp = 0;
+    for (int64_t i = 0; i < cells; ++i) nodes[i].meta = 0;
     grid_ = std::move(grid);
     nodes_ = std::move(nodes);
     columns_ = columns;
@@ -78,17 +78,11 @@ bool AStarFindPath::SetZoneInfo(int32_t x, int32_t y, int32_t mask, bool set) {
     return true;
 }
 
-AStarFindPath::Node& AStarFindPath::Touch(int32_t index) {
-    Node& node = nodes_[index];
-    if (node.stamp != stamp_) node = Node{0, 0, -1, stamp_, 0, 0};
-    return node;
-}
-
 void AStarFindPath::BeginSearch() {
     // Stamps replace clearing every node before each search.
-    if (++stamp_ == 0) {
+    if (++stamp_ > kLastStamp) {
         const int64_t cells = static_cast<int64_t>(columns_) * rows_;
-        for (int64_t i = 0; i < cells; ++i) nodes_[i].stamp = 0;
+        for (int64_t i = 0; i < cells; ++i) nodes_[i].meta = 0;
         stamp_ = 1;
     }
     open_.Clear();
@@ -127,42 +121,44 @@ bool AStarFindPath::FindWay(const AStar::Point& start, const AStar::Point& end) 
 
 bool AStarFindPath::Search(int32_t startIndex, int32_t goalIndex) {
     const AStar::Point goal = PointOf(goalIndex);
+    const uint8_t* grid = grid_.get();
     int32_t current = startIndex;
+    AStar::Point at = PointOf(startIndex);
     for (;;) {
         Node& node = nodes_[current];
-        node.closed = 1;
+        node.meta |= kClosed;
         ++stats_.expansions;
-        const AStar::Point at = PointOf(current);
+        const int64_t g0 = node.g;
+        const int8_t dir0 = DirOf(node);
         const int32_t x0 = std::max(at.x - 1, 0), x1 = std::min(at.x + 1, columns_ - 1);
         const int32_t y0 = std::max(at.y - 1, 0), y1 = std::min(at.y + 1, rows_ - 1);
         for (int32_t nx = x0; nx <= x1; ++nx) {
+            const int32_t column = nx * rows_;
             for (int32_t ny = y0; ny <= y1; ++ny) {
-                const int32_t index = IndexOf(nx, ny);
-                if (grid_[index] & kBlocked) continue;
+                const int32_t index = column + ny;
+                if (grid[index] & kBlocked) continue;
                 Node& next = Touch(index);
-                if (next.closed) continue;
+                if (next.meta & kClosed) continue;
                 const int32_t dx = nx - at.x, dy = ny - at.y;
                 const bool diagonal = dx != 0 && dy != 0;
                 const int8_t dir = DirectionCode(dx, dy);
-                int64_t g = node.g + (diagonal ? kDiagonalCost : kStraightCost);
-                if (dir != node.dir) g += kTurnCost;
+                int64_t g = g0 + (diagonal ? kDiagonalCost : kStraightCost);
+                if (dir != dir0) g += kTurnCost;
                 if (index == goalIndex) {
                     // The last step needs no free corner.
                     next.parent = current;
-                    next.dir = dir;
+                    next.meta = (next.meta & ~kDirMask) | static_cast<uint32_t>(dir);
                     next.g = g;
                     end_ = goalIndex;
                     return true;
                 }
-                if (diagonal && (BlockedAt(nx, at.y) || BlockedAt(at.x, ny))) continue;
+                if (diagonal && ((grid[column + at.y] & kBlocked) || (grid[IndexOf(at.x, ny)] & kBlocked))) continue;
                 if (next.g != 0 && g >= next.g) continue;
                 next.parent = current;
-                next.dir = dir;
+                next.meta = (next.meta & ~kDirMask) | static_cast<uint32_t>(dir);
                 next.g = g;
-                if (next.h == 0) {
-                    next.h = (std::abs(goal.x - nx) + std::abs(goal.y - ny)) * kHeuristicScale;
-                }
-                open_.Push(OpenItem{nx, ny, g + next.h});
+                const int64_t h = static_cast<int64_t>(std::abs(goal.x - nx) + std::abs(goal.y - ny)) * kHeuristicScale;
+                open_.Push(OpenItem{nx, ny, g + h});
                 ++stats_.pushes;
             }
         }
@@ -170,8 +166,9 @@ bool AStarFindPath::Search(int32_t startIndex, int32_t goalIndex) {
         while (!open_.Empty()) {
             const OpenItem item = open_.PopFront();
             const int32_t index = IndexOf(item.x, item.y);
-            if (!nodes_[index].closed) {
+            if (!(nodes_[index].meta & kClosed)) {
                 popped = index;
+                at = AStar::Point{item.x, item.y};
                 break;
             }
         }
@@ -203,11 +200,11 @@ void AStarFindPath::GenerateInflexPoint(std::vector<AStar::Point>& points, float
         }
     }
     points.push_back(PointOf(node));
-    int8_t lastDir = nodes_[node].dir;
+    int8_t lastDir = DirOf(nodes_[node]);
     for (int32_t at = nodes_[node].parent; at >= 0; at = nodes_[at].parent) {
-        if (nodes_[at].dir != lastDir) {
+        if (DirOf(nodes_[at]) != lastDir) {
             points.push_back(PointOf(at));
-            lastDir = nodes_[at].dir;
+            lastDir = DirOf(nodes_[at]);
         }
     }
 }

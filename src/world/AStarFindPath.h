@@ -65,8 +65,11 @@ public:
     // SetStartInBlockAllowed(true). A failed search repeated on an unchanged
     // grid is answered at once.
     bool FindWay(const AStar::Point& start, const AStar::Point& end);
-    // The turning points of the last search's path, goal end first; see the
-    // source for how stopDistance (in cells) shortens it. Empty before a search.
+    // The turning points of the last search's path, goal end first: the end
+    // cell, then every cell whose step direction differs from the last one
+    // written, ending with the start. With stopDistance (cells) above 0.001 the
+    // path first drops the cells within stopDistance of the end (the start is
+    // written twice when the end itself is that close). Empty before a search.
     void GenerateInflexPoint(std::vector<AStar::Point>& points, float stopDistance) const;
     // Every cell of the last search's path, goal end first.
     void GetPathCells(std::vector<AStar::Point>& cells) const;
@@ -80,20 +83,30 @@ public:
     static bool IsStartInBlockAllowed();
 
 private:
+    // 16 bytes, so a 1024 x 1024 grid's nodes take 16 MiB. meta holds the
+    // search stamp (bits 5 and up), the closed flag (bit 4) and the direction
+    // code of the step that reached the node (bits 0-3). The heuristic is not
+    // stored: it is a function of the cell and recomputed when needed.
     struct Node {
         int64_t g;
-        int32_t h;       // 0 until computed
         int32_t parent;  // cell index, -1 for none
-        uint32_t stamp;  // the search that last reset this node
-        int8_t dir;
-        uint8_t closed;
+        uint32_t meta;
     };
+    static constexpr uint32_t kClosed = 16;
+    static constexpr uint32_t kDirMask = 15;
+    static constexpr uint32_t kStampShift = 5;
+    static constexpr uint32_t kLastStamp = (1u << (32 - kStampShift)) - 1;
 
     int32_t IndexOf(int32_t x, int32_t y) const { return x * rows_ + y; }
     bool Inside(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < columns_ && y < rows_; }
     bool BlockedAt(int32_t x, int32_t y) const { return (grid_[IndexOf(x, y)] & kBlocked) != 0; }
     // The node of a cell, reset first if an earlier search left it.
-    Node& Touch(int32_t index);
+    Node& Touch(int32_t index) {
+        Node& node = nodes_[index];
+        if ((node.meta >> kStampShift) != stamp_) node = Node{0, -1, stamp_ << kStampShift};
+        return node;
+    }
+    static int8_t DirOf(const Node& node) { return static_cast<int8_t>(node.meta & kDirMask); }
     void BeginSearch();
     bool Search(int32_t start, int32_t goal);
     AStar::Point PointOf(int32_t index) const { return {index / rows_, index % rows_}; }

@@ -29,12 +29,10 @@ inline bool EndpointLess(const SAPEndPoint& a, const SAPEndPoint& b) {
     return a.key != b.key ? a.key < b.key : (!a.IsMax() && b.IsMax());
 }
 
-}  // namespace
-
-namespace {
 // A move that would pass more endpoints than this on one axis is done by
 // re-insertion instead of a walk.
 constexpr uint32_t kFarMove = 64;
+
 }  // namespace
 
 ArraySAP::ArraySAP()
@@ -117,6 +115,8 @@ void ArraySAP::ApplyUpdate(uint32_t id, const AABB& aabb) {
     }
 }
 
+// Looks kFarMove entries ahead of each endpoint in the direction it moves: if
+// the new key lies beyond, the walk would pass at least that many.
 bool ArraySAP::MovesFar(const SAPBox& box, const InnerAABB* keys) const {
     for (int axis = 0; axis < 3; ++axis) {
         const std::vector<SAPEndPoint>& ends = axes_[axis];
@@ -285,7 +285,6 @@ void ArraySAP::Renumber(int axis, uint32_t start) {
 }
 
 void ArraySAP::BatchRemove() {
-    for (uint32_t id : removals_) removing_.Set(id, true);
     FindAssociatePairs(removing_, scratchKeys_);
     for (uint32_t key : scratchKeys_) {
         const Pair* pair = FindByKey(key);
@@ -391,7 +390,9 @@ void ArraySAP::BatchCreate() {
     oldBoxes_.clear();
     for (const SAPEndPoint& end : axes_[0]) {
         if (end.IsMax()) continue;
-        BPMinPosInfo info{end.key, end.Id()};
+        const SAPBox& box = boxes_[end.Id()];
+        BPMinPosInfo info{end.key, box.id, box.maxKey[0], {box.minKey[1], box.maxKey[1]},
+                          {box.minKey[2], box.maxKey[2]}, box.group, box.mask};
         (waiting_.Test(info.id) || relocating_.Test(info.id) ? newBoxes_ : oldBoxes_).push_back(info);
     }
     Prune(newBoxes_, newBoxes_);
@@ -415,13 +416,11 @@ void ArraySAP::Prune(const std::vector<BPMinPosInfo>& first, const std::vector<B
     size_t start = 0;
     for (const BPMinPosInfo& a : first) {
         while (start < second.size() && second[start].minKey < a.minKey) ++start;
-        const SAPBox& boxA = boxes_[a.id];
-        for (size_t j = start; j < second.size() && second[j].minKey <= boxA.maxKey[0]; ++j) {
-            if (second[j].id == a.id) continue;
-            const SAPBox& boxB = boxes_[second[j].id];
-            if (CanPair(boxA, boxB) && OverlapOn(boxA, boxB, 1) && OverlapOn(boxA, boxB, 2)) {
-                AddPairChange(boxA, boxB);
-            }
+        for (size_t j = start; j < second.size() && second[j].minKey <= a.maxKey; ++j) {
+            const BPMinPosInfo& b = second[j];
+            if (b.id == a.id || !GroupsMatch(a.group, a.mask, b.group, b.mask)) continue;
+            if (a.y.max < b.y.min || b.y.max < a.y.min || a.z.max < b.z.min || b.z.max < a.z.min) continue;
+            AddPairChange(boxes_[a.id], boxes_[b.id]);
         }
     }
 }

@@ -44,10 +44,16 @@ public:
         virtual ~SAPQueryListner() = default;
         virtual void OnQueryObject(const void* userData, float x, float y) = 0;
     };
-    // One box of a pruning set: its minimum x key and its id.
+    // One box of a pruning set: its minimum x key and its id, with copies of
+    // its other keys and filter so the pruning pass reads one array in order.
     struct BPMinPosInfo {
         uint32_t minKey;
         uint32_t id;
+        uint32_t maxKey;
+        InnerAABB y;
+        InnerAABB z;
+        uint16_t group;
+        uint16_t mask;
     };
 
     ArraySAP();

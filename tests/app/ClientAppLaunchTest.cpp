@@ -154,6 +154,9 @@ struct FpsCase {
     double interval;
 };
 
+// Keeps test names free of the case's raw bytes (which hold pointers).
+void PrintTo(const FpsCase& c, std::ostream* out) { *out << c.name; }
+
 class FpsConfig : public AppFlowTest, public ::testing::WithParamInterface<FpsCase> {};
 
 TEST_P(FpsConfig, SetsTheFrameIntervalOnlyForAPositiveRate) {

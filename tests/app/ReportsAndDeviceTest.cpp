@@ -37,6 +37,9 @@ struct ResMemCase {
     int budget;
 };
 
+// Keeps test names free of the case's raw bytes (which hold pointers).
+void PrintTo(const ResMemCase& c, std::ostream* out) { *out << c.name; }
+
 class ResMemBudget : public AppFlowTest, public ::testing::WithParamInterface<ResMemCase> {};
 
 TEST_P(ResMemBudget, VersionEntryThenAndroidThenSixty) {

@@ -13,6 +13,9 @@ struct ScreenCase {
     float gameWidth, gameHeight;
 };
 
+// Keeps test names free of the case's raw bytes (which hold pointers).
+void PrintTo(const ScreenCase& c, std::ostream* out) { *out << c.name; }
+
 class ScreenAdaptTable : public ::testing::TestWithParam<ScreenCase> {};
 
 TEST_P(ScreenAdaptTable, RateAndGameSize) {

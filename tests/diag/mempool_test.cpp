@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "diag/CLMemPool.h"
 #include "diag/MemPoolEx.h"
 #include "diag/PoolPoison.h"
 #include "diag/Pooled.h"
@@ -129,6 +130,16 @@ TEST(MemPoolExDeathTest, UseOfAFreedBlockIsCaughtUnderAddressSanitizer) {
     EXPECT_DEATH(live[32] = 1, "use-after-poison");  // past the block's end
     pool.Free(const_cast<char*>(live));
     pool.Free(keep);
+}
+
+TEST(MemPoolExDeathTest, BytesPastTheAskedLengthOfASizeClassAreOutOfBounds) {
+    const uint32_t sizes[] = {16, 64};
+    CLMemPool pool("test");
+    ASSERT_TRUE(pool.Init(sizes, 2, 8));
+    auto* block = static_cast<volatile char*>(pool.Alloc(40));  // class 64
+    block[39] = 1;
+    EXPECT_DEATH(block[40] = 1, "use-after-poison");
+    pool.Free(const_cast<char*>(block));
 }
 #endif
 

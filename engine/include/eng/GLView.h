@@ -2,10 +2,12 @@
 // The GL view over EGL: a headless GLES2 context (Mesa, EGL_PLATFORM=surfaceless)
 // rendering into a framebuffer the size of the frame.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "eng/DrawTypes.h"
 #include "eng/Geometry.h"
 
 namespace eng {
@@ -31,6 +33,12 @@ public:
     Size getDesignResolutionSize() const { return designSize_; }
     float getScaleX() const { return scaleX_; }
     float getScaleY() const { return scaleY_; }
+    // Where the design area lands in the frame, in frame pixels from the
+    // bottom-left (the whole frame without a design resolution).
+    Rect getViewportRect() const;
+    // Called with the view whenever its design resolution or frame size changes
+    // (the render queue's scissor mapping follows it). One listener.
+    static void setDesignListener(std::function<void(const GLView&)> listener);
     // Binds the frame framebuffer and sets the viewport.
     void makeCurrent();
     void swapBuffers();

@@ -48,7 +48,10 @@ public:
     // Local transform relative to the parent.
     Mat4 nodeToParentTransform() const;
 
-    // Draws this node and its children under parentTransform (projection included).
+    // Draws this node and its children under parentTransform (projection
+    // included), which is the matrix stack's projection x model-view when the
+    // frame driver visits; the node's transform is pushed on the model-view stack
+    // meanwhile.
     virtual void visit(const Mat4& parentTransform);
     virtual void draw(const Mat4& transform) {}
 

@@ -5,6 +5,7 @@
 int OpenScriptBindings(lua_State* L) {
     tolua_open(L);
     OpenEngineBinding(L);
+    OpenSpriteBinding(L);
     OpenSystemBinding(L);
     OpenTimerBinding(L);
     // The GUI, network and HTTP modules open here, in this order; then utility and animation.

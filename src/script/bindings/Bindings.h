@@ -10,6 +10,8 @@ int OpenScriptBindings(lua_State* L);
 
 // Engine classes: Ref, Node, Scene, Layer, ColorLayer, FrameDriver (base types first).
 void OpenEngineBinding(lua_State* L);
+// Sprites: Texture2D, Sprite, SpriteBatchNode (Node subclasses, so after the engine classes).
+void OpenSpriteBinding(lua_State* L);
 // System: application requests, IsCCObjValid, UTF-8 helpers, CCTime.
 void OpenSystemBinding(lua_State* L);
 // TimerQuest (part of the system module).

@@ -1,0 +1,39 @@
+#pragma once
+// Where the engine's textured nodes send what they draw. The system installs
+// its render queue here; the queue batches the quads and draws them when it is
+// flushed. Without a sink nothing textured is drawn.
+#include "eng/DrawTypes.h"
+
+namespace eng {
+
+class GLProgram;
+class Texture2D;
+
+// Quads already in clip space, with the render state they share. The sink reads
+// it when it is queued and keeps pointers into it (the texture slot) until its
+// next flush, so it lives in the node that queued it.
+struct QuadDraw {
+    const V3F_C4B_T2F_Quad* quads = nullptr;
+    int quadCount = 0;
+    Texture2D* texture = nullptr;
+    GLProgram* program = nullptr;
+    BlendFunc blend;
+};
+
+class RenderSink {
+public:
+    virtual ~RenderSink() = default;
+    virtual void queueQuads(const QuadDraw* draw) = 0;
+    // Draws what is pending now (before a draw of its own, a target switch).
+    virtual void flush() = 0;
+    // The frame's last flush, after the scene was visited.
+    virtual void endFrame() = 0;
+
+    static RenderSink* current();
+    static void set(RenderSink* sink);
+};
+
+// Puts pending queued work on the current target; nothing without a sink.
+void FlushPendingDraws();
+
+}  // namespace eng

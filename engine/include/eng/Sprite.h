@@ -1,0 +1,88 @@
+#pragma once
+// A textured quad node: a rectangle of a texture, flipped, tinted and faded,
+// drawn through the render sink as one clip-space quad, so sprites under any
+// transforms batch together.
+#include <string>
+
+#include "eng/DrawTypes.h"
+#include "eng/Node.h"
+#include "eng/RenderSink.h"
+
+namespace eng {
+
+class GLProgram;
+class SpriteFrame;
+class Texture2D;
+
+// Which program a sprite draws with: its colour times the texel, grey, or red.
+enum class SpriteShade { Normal, Grey, Red };
+
+class Sprite : public Node {
+public:
+    // The whole picture of the file, through the texture cache; null when it cannot be read.
+    static Sprite* create(const std::string& path);
+    // The whole texture, or the rectangle of it (pixels, origin top-left). Null without a texture.
+    static Sprite* createWithTexture(Texture2D* texture);
+    static Sprite* createWithTexture(Texture2D* texture, const Rect& rect);
+    static Sprite* createWithSpriteFrame(SpriteFrame* frame);
+    ~Sprite() override;
+    const char* ScriptTypeName() const override { return "Sprite"; }
+
+    // Keeps the texture rectangle when the new texture is at least as large; else the whole texture.
+    void setTexture(Texture2D* texture);
+    Texture2D* getTexture() const { return texture_; }
+    // The rectangle shown, in texture pixels from the top-left; the content size follows it.
+    void setTextureRect(const Rect& rect);
+    const Rect& getTextureRect() const { return rect_; }
+    void setFlipX(bool flip);
+    void setFlipY(bool flip);
+    bool isFlipX() const { return flipX_; }
+    bool isFlipY() const { return flipY_; }
+    void setColor(Color3B color);
+    Color3B getColor() const { return color_; }
+    void setOpacity(uint8_t opacity);
+    uint8_t getOpacity() const { return opacity_; }
+    void setBlendFunc(BlendFunc blend) { blend_ = blend; }
+    BlendFunc getBlendFunc() const { return blend_; }
+    // The program by shade ("ShaderPositionTextureColorNMVP", "ShaderPositionGray",
+    // "ShaderPositionRed"), unless one was set by hand.
+    void setShade(SpriteShade shade);
+    SpriteShade getShade() const { return shade_; }
+    // A program of one's own (retained); null goes back to the shade's program.
+    void setShaderProgram(GLProgram* program);
+    // The program the sprite draws with now; null when none can be had.
+    GLProgram* getShaderProgram();
+
+    // The quad in node space: positions in points, colour, texture coordinates.
+    const V3F_C4B_T2F_Quad& getQuad() const { return quad_; }
+    // Counts changes of the quad (rectangle, flip, colour, opacity, texture).
+    unsigned getQuadChanges() const { return quadChanges_; }
+    // The quad with its positions multiplied by transform (x, y, z of the result).
+    void transformQuad(const Mat4& transform, V3F_C4B_T2F_Quad* out) const;
+
+    void draw(const Mat4& transform) override;
+
+protected:
+    Sprite() = default;
+    bool initWithTexture(Texture2D* texture, const Rect& rect);
+
+private:
+    void updateQuad();
+
+    Texture2D* texture_ = nullptr;
+    Rect rect_;
+    bool flipX_ = false, flipY_ = false;
+    Color3B color_;
+    uint8_t opacity_ = 255;
+    BlendFunc blend_;
+    SpriteShade shade_ = SpriteShade::Normal;
+    GLProgram* program_ = nullptr;  // retained
+    bool ownProgram_ = false;
+    V3F_C4B_T2F_Quad quad_;
+    unsigned quadChanges_ = 0;
+    // What the last draw queued; read by the render sink until its next flush.
+    V3F_C4B_T2F_Quad clipQuad_;
+    QuadDraw queued_;
+};
+
+}  // namespace eng

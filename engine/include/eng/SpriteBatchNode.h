@@ -1,0 +1,50 @@
+#pragma once
+// A node whose sprite children all show one texture. It draws them itself, in
+// their visit order, as one run of clip-space quads sharing one render state.
+#include <string>
+#include <vector>
+
+#include "eng/DrawTypes.h"
+#include "eng/Node.h"
+#include "eng/RenderSink.h"
+
+namespace eng {
+
+class GLProgram;
+class Texture2D;
+
+class SpriteBatchNode : public Node {
+public:
+    static constexpr int kDefaultCapacity = 29;
+
+    // The picture of the file through the texture cache; null when it cannot be read.
+    static SpriteBatchNode* create(const std::string& path, int capacity = kDefaultCapacity);
+    static SpriteBatchNode* createWithTexture(Texture2D* texture, int capacity = kDefaultCapacity);
+    ~SpriteBatchNode() override;
+    const char* ScriptTypeName() const override { return "SpriteBatchNode"; }
+
+    Texture2D* getTexture() const { return texture_; }
+    void setTexture(Texture2D* texture);
+    void setBlendFunc(BlendFunc blend) { blend_ = blend; }
+    BlendFunc getBlendFunc() const { return blend_; }
+    // Quads reserved ahead; grows as children arrive.
+    int getCapacity() const { return static_cast<int>(quads_.capacity()); }
+
+    // Takes sprites only (their own texture is not used: the batch's is); other nodes are refused.
+    void addChild(Node* child, int z = 0, int tag = -1) override;
+    // Collects the visible sprites below it (sprites under sprites too; other
+    // nodes are skipped with their subtrees) and queues their quads at once.
+    void visit(const Mat4& parentTransform) override;
+
+private:
+    SpriteBatchNode() = default;
+    void collect(Node* node, const Mat4& parentTransform);
+
+    Texture2D* texture_ = nullptr;
+    BlendFunc blend_;
+    GLProgram* program_ = nullptr;  // retained
+    std::vector<V3F_C4B_T2F_Quad> quads_;
+    QuadDraw queued_;
+};
+
+}  // namespace eng

@@ -1,0 +1,191 @@
+// Sprites: the node-space quad, kept current as the sprite changes, and its
+// clip-space copy queued at every draw.
+#include "eng/Sprite.h"
+
+#include <utility>
+
+#include "eng/GLProgram.h"
+#include "eng/ShaderCache.h"
+#include "eng/SpriteFrame.h"
+#include "eng/Texture2D.h"
+#include "eng/TextureCache.h"
+
+namespace eng {
+namespace {
+
+const char* ShadeKey(SpriteShade shade) {
+    switch (shade) {
+        case SpriteShade::Grey: return kShaderPositionGray;
+        case SpriteShade::Red: return kShaderPositionRed;
+        default: return kShaderPositionTextureColorNMVP;
+    }
+}
+
+void TransformVertex(const Mat4& m, const V3F_C4B_T2F& in, V3F_C4B_T2F* out) {
+    const float* e = m.m;
+    *out = in;
+    out->x = e[0] * in.x + e[4] * in.y + e[8] * in.z + e[12];
+    out->y = e[1] * in.x + e[5] * in.y + e[9] * in.z + e[13];
+    out->z = e[2] * in.x + e[6] * in.y + e[10] * in.z + e[14];
+}
+
+}  // namespace
+
+Sprite* Sprite::create(const std::string& path) {
+    Texture2D* texture = TextureCache::shared().addImage(path);
+    return texture ? createWithTexture(texture) : nullptr;
+}
+
+Sprite* Sprite::createWithTexture(Texture2D* texture) {
+    if (!texture) return nullptr;
+    const Size size = texture->getContentSize();
+    return createWithTexture(texture, Rect{0, 0, size.width, size.height});
+}
+
+Sprite* Sprite::createWithTexture(Texture2D* texture, const Rect& rect) {
+    if (!texture) return nullptr;
+    Sprite* sprite = new Sprite();
+    sprite->initWithTexture(texture, rect);
+    sprite->autorelease();
+    return sprite;
+}
+
+Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame) {
+    return frame ? createWithTexture(frame->getTexture(), frame->getRect()) : nullptr;
+}
+
+Sprite::~Sprite() {
+    if (texture_) texture_->release();
+    if (program_) program_->release();
+}
+
+bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect) {
+    setAnchorPoint(0.5f, 0.5f);
+    if (texture) texture->retain();
+    if (texture_) texture_->release();
+    texture_ = texture;
+    setTextureRect(rect);
+    return texture != nullptr;
+}
+
+void Sprite::setTexture(Texture2D* texture) {
+    if (texture == texture_) return;
+    if (texture) texture->retain();
+    if (texture_) texture_->release();
+    texture_ = texture;
+    if (texture_) {
+        const Size size = texture_->getContentSize();
+        if (rect_.x + rect_.width > size.width || rect_.y + rect_.height > size.height ||
+            rect_.width <= 0 || rect_.height <= 0) {
+            rect_ = Rect{0, 0, size.width, size.height};
+            setContentSize(size.width, size.height);
+        }
+    }
+    updateQuad();
+}
+
+void Sprite::setTextureRect(const Rect& rect) {
+    rect_ = rect;
+    setContentSize(rect.width, rect.height);
+    updateQuad();
+}
+
+void Sprite::setFlipX(bool flip) {
+    if (flip == flipX_) return;
+    flipX_ = flip;
+    updateQuad();
+}
+
+void Sprite::setFlipY(bool flip) {
+    if (flip == flipY_) return;
+    flipY_ = flip;
+    updateQuad();
+}
+
+void Sprite::setColor(Color3B color) {
+    color_ = color;
+    updateQuad();
+}
+
+void Sprite::setOpacity(uint8_t opacity) {
+    opacity_ = opacity;
+    updateQuad();
+}
+
+void Sprite::setShade(SpriteShade shade) {
+    if (shade == shade_) return;
+    shade_ = shade;
+    if (!ownProgram_ && program_) {
+        program_->release();
+        program_ = nullptr;
+    }
+}
+
+void Sprite::setShaderProgram(GLProgram* program) {
+    if (program) program->retain();
+    if (program_) program_->release();
+    program_ = program;
+    ownProgram_ = program != nullptr;
+}
+
+GLProgram* Sprite::getShaderProgram() {
+    if (!program_) {
+        // Looked up once: the cache keeps its programs for the life of the process.
+        program_ = ShaderCache::shared().programForKey(ShadeKey(shade_));
+        if (program_) program_->retain();
+    }
+    return program_;
+}
+
+void Sprite::updateQuad() {
+    ++quadChanges_;
+    const float w = rect_.width, h = rect_.height;
+    quad_.bl.x = 0, quad_.bl.y = 0;
+    quad_.br.x = w, quad_.br.y = 0;
+    quad_.tl.x = 0, quad_.tl.y = h;
+    quad_.tr.x = w, quad_.tr.y = h;
+    float left = 0, right = 1, top = 0, bottom = 1;
+    if (texture_) {
+        const float tw = static_cast<float>(texture_->getPixelsWide());
+        const float th = static_cast<float>(texture_->getPixelsHigh());
+        left = rect_.x / tw;
+        right = (rect_.x + rect_.width) / tw;
+        top = rect_.y / th;
+        bottom = (rect_.y + rect_.height) / th;
+    }
+    if (flipX_) std::swap(left, right);
+    if (flipY_) std::swap(top, bottom);
+    quad_.tl.u = left, quad_.tl.v = top;
+    quad_.bl.u = left, quad_.bl.v = bottom;
+    quad_.tr.u = right, quad_.tr.v = top;
+    quad_.br.u = right, quad_.br.v = bottom;
+    for (V3F_C4B_T2F* vertex : {&quad_.tl, &quad_.bl, &quad_.tr, &quad_.br}) {
+        vertex->r = color_.r;
+        vertex->g = color_.g;
+        vertex->b = color_.b;
+        vertex->a = opacity_;
+    }
+}
+
+void Sprite::transformQuad(const Mat4& transform, V3F_C4B_T2F_Quad* out) const {
+    TransformVertex(transform, quad_.tl, &out->tl);
+    TransformVertex(transform, quad_.bl, &out->bl);
+    TransformVertex(transform, quad_.tr, &out->tr);
+    TransformVertex(transform, quad_.br, &out->br);
+}
+
+void Sprite::draw(const Mat4& transform) {
+    RenderSink* sink = RenderSink::current();
+    if (!sink || !texture_) return;
+    GLProgram* program = getShaderProgram();
+    if (!program) return;
+    transformQuad(transform, &clipQuad_);
+    queued_.quads = &clipQuad_;
+    queued_.quadCount = 1;
+    queued_.texture = texture_;
+    queued_.program = program;
+    queued_.blend = blend_;
+    sink->queueQuads(&queued_);
+}
+
+}  // namespace eng

@@ -1,0 +1,45 @@
+#include "render/RenderPath.h"
+
+#include "eng/GLView.h"
+#include "eng/RenderSink.h"
+#include "render/QuadRenderObject.h"
+#include "render/RenderContext.h"
+#include "render/RenderQueue.h"
+#include "render/ShaderRegistry.h"
+
+namespace {
+
+class RenderQueueSink final : public eng::RenderSink {
+public:
+    void queueQuads(const eng::QuadDraw* draw) override {
+        if (!draw) return;
+        RenderQueue* queue = RenderQueue::Instance();
+        for (int i = 0; i < draw->quadCount; ++i) {
+            object_.select(draw, i);
+            queue->queueRenderObject(&object_);
+        }
+    }
+    void flush() override { RenderQueue::Instance()->flushTasks(); }
+    void endFrame() override { RenderQueue::Instance()->endFrame(); }
+
+private:
+    QuadRenderObject object_;
+};
+
+void FollowDesignMapping(const eng::GLView& view) {
+    const eng::Rect viewport = view.getViewportRect();
+    RenderContext::Instance()->setDesignMapping(view.getScaleX(), view.getScaleY(),
+                                                Rectangle{viewport.x, viewport.y, viewport.width, viewport.height}, 1);
+}
+
+// Installed when the library loads, before any scene is drawn.
+const bool g_installed = (InstallRenderPath(), true);
+
+}  // namespace
+
+void InstallRenderPath() {
+    static RenderQueueSink sink;
+    eng::RenderSink::set(&sink);
+    ShaderRegistry::install();
+    eng::GLView::setDesignListener(&FollowDesignMapping);
+}

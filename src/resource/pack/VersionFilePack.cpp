@@ -1,0 +1,131 @@
+#include "resource/pack/VersionFilePack.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "diag/Log.h"
+#include "resource/pack/RemoteVersionReader.h"
+#include "resource/pack/Sqlite3Tool.h"
+
+namespace {
+
+// A stored digest is 32 lower-case hex digits or nothing.
+std::string CanonicalMd5(const std::string& md5, const char* path) {
+    if (md5.empty()) return md5;
+    std::string out = md5;
+    bool hex = out.size() == 32;
+    for (char& c : out) {
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+        hex = hex && std::isxdigit(static_cast<unsigned char>(c));
+    }
+    if (hex) return out;
+    CCLog(3, "pack row of %s: md5 [%s] is not 32 hex digits; stored empty", path, md5.c_str());
+    return {};
+}
+
+}  // namespace
+
+VersionFilePack::VersionFilePack(std::string name, const std::string& dbPath, std::string wvfPath, int32_t dataType)
+    : BaseFilePack(std::move(name)),
+      db_(Sqlite3Tool::OpenOrCreateDb(dbPath)),
+      wvf_path_(std::move(wvfPath)),
+      data_type_(dataType) {
+    InitRemoteVersionReader(wvf_path_);
+}
+
+VersionFilePack::~VersionFilePack() { Sqlite3Tool::CloseDb(db_); }
+
+bool VersionFilePack::IsFileInPack(const std::string& path) { return MatchesRoot(path); }
+
+void VersionFilePack::QueryVersionInfo(const RealPathInfo& info, bool& has_local, int& local_version,
+                                       std::string& md5, bool& has_remote, int& remote_version, bool& try_remote) {
+    has_local = has_remote = try_remote = false;
+    local_version = remote_version = 0;
+    md5.clear();
+    if (db_) has_local = Sqlite3Tool::QueryFileVersionByHashInfo(*db_, info.hash, local_version);
+    QueryVersionInfo(info, has_remote, remote_version);
+    try_remote = true;
+}
+
+DbFileInfo VersionFilePack::MakeRow(const RealPathInfo& info, int version, const std::string& md5) const {
+    DbFileInfo row;
+    row.SetHash(info.hash);
+    row.version = version;
+    row.file_name = info.path;
+    row.file_md5 = CanonicalMd5(md5, info.path);
+    row.data_type = data_type_;
+    return row;
+}
+
+bool VersionFilePack::WriteFile(const RealPathInfo& info, const unsigned char* data, int len, int version,
+                                std::string md5) {
+    PreWriteHandle();
+    if (!db_) return false;
+    const DbFileInfo row = MakeRow(info, version, md5);
+    if (data_type_ == PACK_DATA_DATABASE) {
+        // Content and row commit together; the lock keeps other threads' statements out.
+        std::lock_guard<std::recursive_mutex> lock(db_->Lock());
+        if (!Sqlite3Tool::BeginTransition(*db_)) return false;
+        if (!WriteImpl(info, data, len) || !Sqlite3Tool::UpdateFileVersionInfo(*db_, row) ||
+            !Sqlite3Tool::CommitTransition(*db_)) {
+            Sqlite3Tool::RollbackTransition(*db_);
+            return false;
+        }
+    } else {
+        if (!WriteImpl(info, data, len)) return false;
+        // Should this fail, the old row stays and the file counts as outdated.
+        if (!Sqlite3Tool::UpdateFileVersionInfo(*db_, row)) return false;
+    }
+    AfterWriteHandle();
+    return true;
+}
+
+bool VersionFilePack::CheckNeedUpdateFiles(std::vector<RealPathInfo>& out) {
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        if (remote_.Named().empty()) return false;
+    }
+    std::vector<DbFileInfo> rows;
+    if (db_) rows = Sqlite3Tool::CacheFileList(*db_);
+    std::sort(rows.begin(), rows.end(),
+              [](const DbFileInfo& a, const DbFileInfo& b) { return a.Hash() < b.Hash(); });
+    std::lock_guard<std::mutex> lock(lock_);
+    // Both sides are in hash order: one merge walk.
+    auto local = rows.begin();
+    for (const auto& [hash, remote] : remote_.Named()) {
+        while (local != rows.end() && local->Hash() < hash)
+            ++local;
+        bool present = local != rows.end() && local->Hash() == hash;
+        if (!present || local->version != remote.version) out.push_back(remote);
+    }
+    return true;
+}
+
+bool VersionFilePack::InitRemoteVersionReader(const std::string& wvfPath) {
+    RemoteVersionReader reader(wvfPath);
+    RemoteVersionTable loaded;
+    if (!loaded.Fill(reader)) return false;
+    std::lock_guard<std::mutex> lock(lock_);
+    remote_.Swap(loaded);
+    return true;
+}
+
+void VersionFilePack::RefreshRemoteVersionInfo() { InitRemoteVersionReader(wvf_path_); }
+
+void VersionFilePack::QueryVersionInfo(const RealPathInfo& info, bool& has_remote, int& remote_version) {
+    std::lock_guard<std::mutex> lock(lock_);
+    int version = 0;
+    if (!remote_.Lookup(info, version)) return;
+    has_remote = true;
+    remote_version = version;
+}
+
+void VersionFilePack::QueryLocalFileInfo(std::map<PathHashInfo, DbFileInfo>& out) {
+    if (!db_) return;
+    for (DbFileInfo& row : Sqlite3Tool::CacheFileList(*db_))
+        out.emplace(row.Hash(), std::move(row));
+}
+
+bool VersionFilePack::UpdateFileVersionInfo(const RealPathInfo& info, int version, std::string md5) {
+    return db_ && Sqlite3Tool::UpdateFileVersionInfo(*db_, MakeRow(info, version, md5));
+}
