@@ -35,19 +35,22 @@ constexpr int kListEntries = 50000;
 // One directory for the whole run, under $BENCH_DIR (default /tmp) so that the
 // disk being measured can be chosen.
 const std::string& BenchRoot() {
-    static const std::string root = [] {
+    // Never destroyed, so that the exit handler that removes it can still read it.
+    static const std::string& root = *new std::string([] {
         const char* base = std::getenv("BENCH_DIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/bench_pack_XXXXXX";
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         const char* made = mkdtemp(buffer.data());
-        std::string path = made ? made : "";
-        std::atexit([] {
+        return std::string(made ? made : "");
+    }());
+    static const bool cleanup = [] {
+        return std::atexit([] {
             std::error_code ignored;
             fs::remove_all(BenchRoot(), ignored);
-        });
-        return path;
+        }) == 0;
     }();
+    (void)cleanup;
     return root;
 }
 
@@ -217,13 +220,13 @@ void BM_SqlitePackBlobs64K(benchmark::State& state) {
     static SqliteFilePack pack("blobs", BenchRoot());
     BlobRoundTrip(state, pack, "/res/blobs");
 }
-BENCHMARK(BM_SqlitePackBlobs64K)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqlitePackBlobs64K)->Arg(0)->Arg(1)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_RawPackBlobs64K(benchmark::State& state) {
     static RawFilePack pack("blobs", BenchRoot(), BenchRoot() + "/tmp");
     BlobRoundTrip(state, pack, "/res/loose");
 }
-BENCHMARK(BM_RawPackBlobs64K)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawPackBlobs64K)->Arg(0)->Arg(1)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // dd moving the same 2,000 x 64 KiB through the page cache of the same disk: the
 // ceiling for both packs (neither syncs).
@@ -239,7 +242,7 @@ void BM_DdSequentialBaseline(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * kBlobEntries * int64_t(kBlobSize));
     state.SetLabel(write ? "write" : "read");
 }
-BENCHMARK(BM_DdSequentialBaseline)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DdSequentialBaseline)->Arg(0)->Arg(1)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // A pack with 50,000 version rows and a named list of the same 50,000 files, one
 // in ten of them at another version.

@@ -137,6 +137,7 @@ std::unique_ptr<GLView> GLView::createHeadless(int width, int height, std::strin
     view->createFramebuffer();
     if (!egl.framebuffer) return fail("framebuffer incomplete");
     view->makeCurrent();
+    if (DesignListener()) DesignListener()(*view);
     return view;
 }
 

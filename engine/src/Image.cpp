@@ -49,6 +49,8 @@ struct JpegError {
     char message[JMSG_LENGTH_MAX];
 };
 
+void QuietJpegMessage(j_common_ptr) {}
+
 void OnJpegError(j_common_ptr info) {
     auto* error = reinterpret_cast<JpegError*>(info->err);
     info->err->format_message(info, error->message);
@@ -63,6 +65,7 @@ bool DecodeJpegRows(const uint8_t* bytes, size_t length, std::vector<uint8_t>* r
     JpegError error;
     info.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = OnJpegError;
+    error.manager.output_message = QuietJpegMessage;
     error.message[0] = '\0';
     if (setjmp(error.jump)) {
         std::strncpy(message, error.message, JMSG_LENGTH_MAX);
@@ -83,8 +86,11 @@ bool DecodeJpegRows(const uint8_t* bytes, size_t length, std::vector<uint8_t>* r
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
+    // libjpeg fills a truncated or damaged scan with grey and only warns.
+    const bool clean = error.manager.num_warnings == 0;
+    if (!clean) error.manager.format_message(reinterpret_cast<j_common_ptr>(&info), message);
     jpeg_destroy_decompress(&info);
-    return true;
+    return clean;
 }
 
 bool DecodeJpeg(const uint8_t* bytes, size_t length, Image* image, std::string* error) {

@@ -125,7 +125,9 @@ TEST_F(LoosePackTest, PathsLeavingTheirRootAreRefused) {
         LogCapture log;
         for (BaseFilePack* pack : {static_cast<BaseFilePack*>(&raw), static_cast<BaseFilePack*>(&dev)}) {
             EXPECT_EQ(Take(pack->ReadFile(info)), "<result 1>") << pack->GetName();
-            if (c.writeRefused) EXPECT_FALSE(pack->WriteFile(info, Bytes("evil"), 4, 1, "")) << pack->GetName();
+            if (c.writeRefused) {
+                EXPECT_FALSE(pack->WriteFile(info, Bytes("evil"), 4, 1, "")) << pack->GetName();
+            }
         }
         EXPECT_EQ(ReadBytes(outside_ / "secret"), "secret");
         std::map<PathHashInfo, DbFileInfo> rows;

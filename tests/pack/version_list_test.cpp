@@ -64,7 +64,9 @@ TEST_F(VersionListTest, NeedUpdateListsMissingAndDifferentVersionsInHashOrder) {
     for (size_t i = 0; i < out.size(); ++i) {
         paths.push_back(out[i].path);
         EXPECT_EQ(out[i].version, 3);
-        if (i) EXPECT_LT(out[i - 1].hash, out[i].hash);
+        if (i) {
+            EXPECT_LT(out[i - 1].hash, out[i].hash);
+        }
     }
     std::sort(paths.begin(), paths.end());
     EXPECT_EQ(paths, (std::vector<std::string>{"/res/missing", "/res/newer_remote", "/res/older_remote"}));

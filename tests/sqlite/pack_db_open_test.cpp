@@ -150,7 +150,9 @@ TEST(PackDbOpen, NeverLeavesTheOldLogBesideTheNewDatabase) {
     db.reset();
     // SQLite may drop a log it cannot use when the damaged file is closed; one that
     // survives goes aside with its database.
-    if (fs::exists(path + ".old-wal")) EXPECT_EQ(ReadBytes(path + ".old-wal"), log);
+    if (fs::exists(path + ".old-wal")) {
+        EXPECT_EQ(ReadBytes(path + ".old-wal"), log);
+    }
     EXPECT_NE(ReadBytes(path + "-wal"), log) << "the new database must not replay the old log";
     EXPECT_NE(ReadBytes(path + "-shm"), "stale index");
 }
@@ -234,6 +236,18 @@ TEST(PackDbOpen, LeavesAPathItCannotOpenAlone) {
     EXPECT_TRUE(fs::is_directory(path + "/inside"));
     EXPECT_FALSE(fs::exists(path + ".old"));
     EXPECT_EQ(log.Count({"(Error)", "pack database " + path}), 1u);
+}
+
+TEST(PackDbOpen, FailingCreationScriptIsReportedAndRolledBack) {
+    TempDir dir;
+    PackDbHandle db = Sqlite3Tool::OpenOrCreateDb(dir / "twice.tvdb");
+    ASSERT_TRUE(db);
+    LogCapture log;
+    EXPECT_FALSE(Sqlite3Tool::CreateBasicDbInfo(*db)) << "the tables exist already";
+    RawSqlite raw(dir / "twice.tvdb");
+    EXPECT_EQ(raw.Value("select count(*) from own_version"), "1");
+    db.reset();
+    EXPECT_EQ(log.Count({"(Error)", "cannot be created", "already exists"}), 1u);
 }
 
 TEST(PackDbRows, HashesAreStoredAsSignedIntegersAndEmptyContentIsAZeroLengthBlob) {

@@ -36,8 +36,9 @@ public:
     // Where the design area lands in the frame, in frame pixels from the
     // bottom-left (the whole frame without a design resolution).
     Rect getViewportRect() const;
-    // Called with the view whenever its design resolution or frame size changes
-    // (the render queue's scissor mapping follows it). One listener.
+    // Called with the view when it is created and whenever its design resolution
+    // or frame size changes (the render queue's scissor mapping follows it).
+    // One listener.
     static void setDesignListener(std::function<void(const GLView&)> listener);
     // Binds the frame framebuffer and sets the viewport.
     void makeCurrent();

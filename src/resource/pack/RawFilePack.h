@@ -11,7 +11,8 @@ public:
 
     // The file under the game root ("/%tmp%/" paths: under the temp root), else
     // the same path inside the application package. Paths that would leave their
-    // root give result 1.
+    // root give result 1. The packaged bytes are copied into a request buffer too,
+    // so MemTool::FreeResLoadInfo releases whatever this returns.
     ResLoadInfo ReadFile(const RealPathInfo& info) override;
     // Writes the file under the game root (no "/%tmp%/" substitution), replacing
     // an existing one whole.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "diag/Log.h"
 #include "resource/pack/VersionListFormat.h"
@@ -45,11 +46,17 @@ bool RemoteVersionReader::Load(const std::string& path) {
     bool hasNames = wvf::ReadU32(header + wvf::kNamesOffset) != 0;
     uint64_t need = wvf::RequiredSize(count, hasNames);
     if (need == 0 || need > uint64_t(st.st_size)) return Refuse(path);
-    std::vector<unsigned char> bytes(need);
-    std::memcpy(bytes.data(), header, sizeof header);
-    size_t rest = size_t(need) - sizeof header;
-    if (rest && std::fread(bytes.data() + sizeof header, 1, rest, file.get()) != rest) return Refuse(path);
-    return Parse(bytes.data(), bytes.size(), path);
+    // A list this device cannot hold is refused like any other bad list.
+    try {
+        std::vector<unsigned char> bytes(need);
+        std::memcpy(bytes.data(), header, sizeof header);
+        size_t rest = size_t(need) - sizeof header;
+        if (rest && std::fread(bytes.data() + sizeof header, 1, rest, file.get()) != rest) return Refuse(path);
+        return Parse(bytes.data(), bytes.size(), path);
+    } catch (const std::bad_alloc&) {
+        Reset();
+        return Refuse(path);
+    }
 }
 
 bool RemoteVersionReader::Parse(const unsigned char* data, size_t size, const std::string& label) {
@@ -60,11 +67,22 @@ bool RemoteVersionReader::Parse(const unsigned char* data, size_t size, const st
     bool hasNames = wvf::ReadU32(data + wvf::kNamesOffset) != 0;
     uint64_t need = wvf::RequiredSize(count, hasNames);
     if (need == 0 || need > size) return Refuse(label);
+    try {
+        ReadRecords(data, size_t(count), hasNames);
+    } catch (const std::bad_alloc&) {
+        Reset();
+        return Refuse(label);
+    }
+    hasNames_ = hasNames;
+    valid_ = true;
+    return true;
+}
 
-    records_.resize(size_t(count));
+void RemoteVersionReader::ReadRecords(const unsigned char* data, size_t count, bool hasNames) {
+    records_.resize(count);
     const unsigned char* record = data + wvf::kHeaderSize;
-    const unsigned char* name = record + size_t(count) * wvf::kRecordSize;
-    for (size_t i = 0; i < size_t(count); ++i, record += wvf::kRecordSize) {
+    const unsigned char* name = record + count * wvf::kRecordSize;
+    for (size_t i = 0; i < count; ++i, record += wvf::kRecordSize) {
         RealPathInfo& info = records_[i];
         std::memset(&info, 0, sizeof info);
         info.hash = {wvf::ReadU32(record), wvf::ReadU32(record + 4), wvf::ReadU32(record + 8)};
@@ -77,9 +95,6 @@ bool RemoteVersionReader::Parse(const unsigned char* data, size_t size, const st
         }
         index_.emplace(info.hash, i);
     }
-    hasNames_ = hasNames;
-    valid_ = true;
-    return true;
 }
 
 bool RemoteVersionReader::QueryVersion(const RealPathInfo& info, int& version) const {

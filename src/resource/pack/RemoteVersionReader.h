@@ -34,6 +34,8 @@ public:
 
 private:
     void Reset();
+    // Fills the records (and their index) of a list whose size was checked.
+    void ReadRecords(const unsigned char* data, size_t count, bool hasNames);
 
     bool valid_ = false;
     bool hasNames_ = false;

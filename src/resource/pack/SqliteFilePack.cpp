@@ -13,11 +13,10 @@ ResLoadInfo SqliteFilePack::ReadFile(const RealPathInfo& info) {
     out.path_info = info;
     out.result = RES_LOAD_NOT_FOUND;
     if (!db_) return out;
-    // One lock over both statements, so a write cannot land between them.
+    // One lock over the row check and the content, so a write cannot land between them.
     std::lock_guard<std::recursive_mutex> lock(db_->Lock());
     int version = 0;
-    if (Sqlite3Tool::QueryFileVersionByHashInfo(*db_, info.hash, version) &&
-        Sqlite3Tool::QueryFileResFromDb(*db_, info.hash, out))
+    if (local_.Find(info.hash, version) && Sqlite3Tool::QueryFileResFromDb(*db_, info.hash, out))
         out.result = RES_LOAD_SUCCESS;
     return out;
 }

@@ -1,6 +1,5 @@
 #include "resource/pack/VersionFilePack.h"
 
-#include <algorithm>
 #include <cctype>
 
 #include "diag/Log.h"
@@ -30,6 +29,10 @@ VersionFilePack::VersionFilePack(std::string name, const std::string& dbPath, st
       db_(Sqlite3Tool::OpenOrCreateDb(dbPath)),
       wvf_path_(std::move(wvfPath)),
       data_type_(dataType) {
+    if (db_) {
+        std::lock_guard<std::recursive_mutex> lock(db_->Lock());
+        local_.Load(Sqlite3Tool::CacheFileList(*db_));
+    }
     InitRemoteVersionReader(wvf_path_);
 }
 
@@ -42,7 +45,10 @@ void VersionFilePack::QueryVersionInfo(const RealPathInfo& info, bool& has_local
     has_local = has_remote = try_remote = false;
     local_version = remote_version = 0;
     md5.clear();
-    if (db_) has_local = Sqlite3Tool::QueryFileVersionByHashInfo(*db_, info.hash, local_version);
+    if (db_) {
+        std::lock_guard<std::recursive_mutex> lock(db_->Lock());
+        has_local = local_.Find(info.hash, local_version);
+    }
     QueryVersionInfo(info, has_remote, remote_version);
     try_remote = true;
 }
@@ -55,6 +61,12 @@ DbFileInfo VersionFilePack::MakeRow(const RealPathInfo& info, int version, const
     row.file_md5 = CanonicalMd5(md5, info.path);
     row.data_type = data_type_;
     return row;
+}
+
+bool VersionFilePack::StoreRow(const DbFileInfo& row) {
+    if (!Sqlite3Tool::UpdateFileVersionInfo(*db_, row)) return false;
+    local_.Set(row.Hash(), row.version);
+    return true;
 }
 
 bool VersionFilePack::WriteFile(const RealPathInfo& info, const unsigned char* data, int len, int version,
@@ -71,32 +83,25 @@ bool VersionFilePack::WriteFile(const RealPathInfo& info, const unsigned char* d
             Sqlite3Tool::RollbackTransition(*db_);
             return false;
         }
+        local_.Set(row.Hash(), row.version);
     } else {
         if (!WriteImpl(info, data, len)) return false;
         // Should this fail, the old row stays and the file counts as outdated.
-        if (!Sqlite3Tool::UpdateFileVersionInfo(*db_, row)) return false;
+        std::lock_guard<std::recursive_mutex> lock(db_->Lock());
+        if (!StoreRow(row)) return false;
     }
     AfterWriteHandle();
     return true;
 }
 
 bool VersionFilePack::CheckNeedUpdateFiles(std::vector<RealPathInfo>& out) {
-    {
-        std::lock_guard<std::mutex> lock(lock_);
-        if (remote_.Named().empty()) return false;
-    }
-    std::vector<DbFileInfo> rows;
-    if (db_) rows = Sqlite3Tool::CacheFileList(*db_);
-    std::sort(rows.begin(), rows.end(),
-              [](const DbFileInfo& a, const DbFileInfo& b) { return a.Hash() < b.Hash(); });
+    std::unique_lock<std::recursive_mutex> dbLock;
+    if (db_) dbLock = std::unique_lock<std::recursive_mutex>(db_->Lock());
     std::lock_guard<std::mutex> lock(lock_);
-    // Both sides are in hash order: one merge walk.
-    auto local = rows.begin();
+    if (remote_.Named().empty()) return false;
     for (const auto& [hash, remote] : remote_.Named()) {
-        while (local != rows.end() && local->Hash() < hash)
-            ++local;
-        bool present = local != rows.end() && local->Hash() == hash;
-        if (!present || local->version != remote.version) out.push_back(remote);
+        int local = 0;
+        if (!local_.Find(hash, local) || local != remote.version) out.push_back(remote);
     }
     return true;
 }
@@ -127,5 +132,7 @@ void VersionFilePack::QueryLocalFileInfo(std::map<PathHashInfo, DbFileInfo>& out
 }
 
 bool VersionFilePack::UpdateFileVersionInfo(const RealPathInfo& info, int version, std::string md5) {
-    return db_ && Sqlite3Tool::UpdateFileVersionInfo(*db_, MakeRow(info, version, md5));
+    if (!db_) return false;
+    std::lock_guard<std::recursive_mutex> lock(db_->Lock());
+    return StoreRow(MakeRow(info, version, md5));
 }

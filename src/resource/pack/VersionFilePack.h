@@ -5,6 +5,7 @@
 #include <string>
 
 #include "resource/pack/BaseFilePack.h"
+#include "resource/pack/LocalVersionCache.h"
 #include "resource/pack/PackDb.h"
 #include "resource/pack/RemoteVersionTable.h"
 
@@ -46,8 +47,12 @@ protected:
     // unchanged) when it is missing or invalid.
     bool InitRemoteVersionReader(const std::string& wvfPath);
     DbFileInfo MakeRow(const RealPathInfo& info, int version, const std::string& md5) const;
+    // Stores a version row and mirrors it; call with the database lock held.
+    bool StoreRow(const DbFileInfo& row);
 
+    // Lock order: the database lock before the pack lock (lock_).
     PackDbHandle db_;
+    LocalVersionCache local_;    // mirrors file_info; guarded by db_->Lock()
     RemoteVersionTable remote_;  // guarded by lock_
     std::string wvf_path_;
     int32_t data_type_;

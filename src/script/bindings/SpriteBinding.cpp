@@ -47,12 +47,17 @@ int w_Texture2D_getPixelsHigh(lua_State* L) {
 
 // --- Sprite ---
 
-// Sprite:create(path): nil when the picture cannot be read.
+// Pushes object, or nothing when it could not be made.
+int PushMade(lua_State* L, eng::Ref* object) {
+    if (!object) return 0;
+    PushScriptObject(L, object);
+    return 1;
+}
+
+// Sprite:create(path): nothing when the picture cannot be read.
 int w_Sprite_create(lua_State* L) {
     const char* path = StringArgument(L, FirstArgument(L));
-    if (!path) return 0;
-    PushScriptObject(L, eng::Sprite::create(path));
-    return 1;
+    return path ? PushMade(L, eng::Sprite::create(path)) : 0;
 }
 
 // Sprite:createWithTexture(texture, x, y, w, h): the rectangle in texture pixels from
@@ -64,8 +69,7 @@ int w_Sprite_createWithTexture(lua_State* L) {
     eng::Rect rect;
     eng::Sprite* sprite = RectArguments(L, first + 1, &rect) ? eng::Sprite::createWithTexture(texture, rect)
                                                               : eng::Sprite::createWithTexture(texture);
-    PushScriptObject(L, sprite);
-    return 1;
+    return PushMade(L, sprite);
 }
 
 template <class T>
@@ -133,14 +137,13 @@ int w_Sprite_setBlendFunc(lua_State* L) {
 
 // --- SpriteBatchNode ---
 
-// SpriteBatchNode:create(path, capacity): nil when the picture cannot be read.
+// SpriteBatchNode:create(path, capacity): nothing when the picture cannot be read.
 int w_SpriteBatchNode_create(lua_State* L) {
     const int first = FirstArgument(L);
     const char* path = StringArgument(L, first);
     if (!path) return 0;
     const int capacity = std::max(1, IntArgument(L, first + 1, eng::SpriteBatchNode::kDefaultCapacity));
-    PushScriptObject(L, eng::SpriteBatchNode::create(path, capacity));
-    return 1;
+    return PushMade(L, eng::SpriteBatchNode::create(path, capacity));
 }
 
 void Class(lua_State* L, const char* name, const char* base, std::initializer_list<luaL_Reg> functions) {
