@@ -21,7 +21,8 @@ std::function<void(const GLView&)>& DesignListener() {
     static std::function<void(const GLView&)>* listener = new std::function<void(const GLView&)>;
     return *listener;
 }
-std::atomic<uint64_t> g_contextSerial{0};
+std::atomic<uint64_t> g_contextSerial{0};  // the serial of the context made current last
+std::atomic<uint64_t> g_lastSerial{0};
 
 bool HasExtension(const char* list, const char* name) {
     if (!list) return false;
@@ -131,7 +132,8 @@ std::unique_ptr<GLView> GLView::createHeadless(int width, int height, std::strin
         }
     }
     if (!current) return fail("eglMakeCurrent failed");
-    g_contextSerial.fetch_add(1);
+    view->serial_ = g_lastSerial.fetch_add(1) + 1;
+    g_contextSerial.store(view->serial_);
 
     view->frameSize_ = Size{static_cast<float>(width), static_cast<float>(height)};
     view->createFramebuffer();
@@ -159,6 +161,7 @@ GLView::~GLView() {
     Egl& egl = *egl_;
     if (egl.context != EGL_NO_CONTEXT) {
         eglMakeCurrent(egl.display, egl.surface, egl.surface, egl.context);
+        g_contextSerial.store(serial_);
         egl.deleteFramebuffer();
         eglMakeCurrent(egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(egl.display, egl.context);
@@ -274,6 +277,7 @@ void GLView::makeCurrent() {
     Egl& egl = *egl_;
     if (eglGetCurrentContext() != egl.context) {
         eglMakeCurrent(egl.display, egl.surface, egl.surface, egl.context);
+        g_contextSerial.store(serial_);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, egl.framebuffer);
     const Rect viewport = getViewportRect();
@@ -291,6 +295,7 @@ bool GLView::readPixels(std::vector<uint8_t>* rgba) const {
     const Egl& egl = *egl_;
     if (eglGetCurrentContext() != egl.context) {
         eglMakeCurrent(egl.display, egl.surface, egl.surface, egl.context);
+        g_contextSerial.store(serial_);
     }
     const int width = static_cast<int>(frameSize_.width), height = static_cast<int>(frameSize_.height);
     const size_t rowBytes = static_cast<size_t>(width) * 4;

@@ -10,3 +10,23 @@ const uint16_t kQuadIndices[6] = {0, 1, 2, 3, 2, 1};
 const uint16_t* QuadRenderObject::indexData() {
     return kQuadIndices;
 }
+
+void QuadRenderObject::describe(RenderObjectState* state) {
+    state->vertexData = draw_->quads + quad_;
+    state->vertexCount = 4;
+    state->vertexSize = static_cast<int>(sizeof(eng::V3F_C4B_T2F));
+    state->indexData = kQuadIndices;
+    state->primitiveCount = 1;
+    state->dynamicMode = dynamic_;
+    state->smoothing = smoothing_;
+    state->hasColorUniform = false;
+    state->scissorRect = nullptr;
+    state->numTextures = draw_->texture ? 1 : 0;
+    state->textureList = &draw_->texture;
+    state->shader = draw_->program;
+    state->blend = draw_->blend;
+    state->address = address_;
+    state->floatUniformCount = 0;
+    state->description = description_;
+    state->primitiveMode = primitiveMode_;
+}

@@ -22,6 +22,7 @@ public:
     eng::Texture2D* getTexture(int index) override { return index == 0 ? draw_->texture : nullptr; }
     BlendModeFunc textureBlendMode() override { return draw_->blend; }
     eng::GLProgram* shader() override { return draw_->program; }
+    void describe(RenderObjectState* state) override;
 
 private:
     const eng::QuadDraw* draw_ = nullptr;

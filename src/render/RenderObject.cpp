@@ -20,6 +20,7 @@ eng::Texture2D* RenderObject::getTexture(int index) {
 void RenderObject::setTexture(int index, eng::Texture2D* texture, const Rectangle& rect) {
     if (index < 0 || index >= kMaxTextures) return;
     textures_[index] = texture;
+    if (!textureRects_) textureRects_.reset(new Rectangle[kMaxTextures]);
     textureRects_[index] = rect;
     if (texture && index >= textureCount_) textureCount_ = static_cast<uint8_t>(index + 1);
     while (textureCount_ > 0 && !textures_[textureCount_ - 1]) --textureCount_;
@@ -46,3 +47,23 @@ int RenderObject::getPrimitiveMode() { return primitiveMode_; }
 void RenderObject::setPrimitiveMode(int mode) { primitiveMode_ = mode; }
 void RenderObject::invalidateTexture() {}
 void RenderObject::assertResources() {}
+
+void RenderObject::describe(RenderObjectState* state) {
+    state->vertexData = vertexData();
+    state->vertexCount = vertexCount();
+    state->vertexSize = vertexSize();
+    state->indexData = indexData();
+    state->primitiveCount = primitiveCount();
+    state->dynamicMode = dynamicMode();
+    state->smoothing = smoothing();
+    state->hasColorUniform = hasColorUniform();
+    state->scissorRect = scissorRect();
+    state->numTextures = numTextures();
+    state->textureList = textureList();
+    state->shader = shader();
+    state->blend = textureBlendMode();
+    state->address = textureAddressMode();
+    state->floatUniformCount = getFloatUniformNum();
+    state->description = getVertexDesc();
+    state->primitiveMode = getPrimitiveMode();
+}

@@ -3,6 +3,7 @@
 // vertex data, index list and texture list alive until the next flush. The
 // base answers the defaults and stores what its setters are given.
 #include <cstdint>
+#include <memory>
 
 #include "render/RenderTypes.h"
 
@@ -10,6 +11,29 @@ namespace eng {
 class GLProgram;
 class Texture2D;
 }  // namespace eng
+
+// What the queue reads from an object when it is queued, in one piece.
+// describe() sets every field (the queue does not clear it first: it is read
+// for every object queued).
+struct RenderObjectState {
+    const void* vertexData;
+    int vertexCount;
+    int vertexSize;
+    const uint16_t* indexData;
+    int primitiveCount;
+    bool dynamicMode;
+    bool smoothing;
+    bool hasColorUniform;
+    const Rectangle* scissorRect;
+    int numTextures;
+    eng::Texture2D* const* textureList;
+    eng::GLProgram* shader;
+    BlendModeFunc blend;
+    TexAddressMode address;
+    int floatUniformCount;
+    VertexDescription description;
+    int primitiveMode;
+};
 
 class RenderObject {
 public:
@@ -56,10 +80,15 @@ public:
     virtual void setPrimitiveMode(int mode);
     virtual void invalidateTexture();
     virtual void assertResources();
+    // All the answers above that the queue needs for every object, in one call
+    // (uniform keys and values are asked for only when a draw takes them). The
+    // base asks the accessors one by one; an object may answer at once, and then
+    // must set every field to what its accessors would give.
+    virtual void describe(RenderObjectState* state);
 
 protected:
     eng::Texture2D* textures_[kMaxTextures] = {};
-    Rectangle textureRects_[kMaxTextures];
+    std::unique_ptr<Rectangle[]> textureRects_;  // made by the first setTexture
     uint8_t textureCount_ = 0;
     BlendModeFunc blend_;
     TexAddressMode address_;

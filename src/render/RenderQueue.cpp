@@ -70,7 +70,7 @@ VertexGroup* RenderQueue::newGroup(int vertexSize, bool isStatic) {
     return group;
 }
 
-VertexGroup* RenderQueue::staticGroup(int vertexSize, int vertices, int primitives) {
+VertexGroup* RenderQueue::makeStaticGroup(int vertexSize, int vertices, int primitives) {
     std::unique_ptr<VertexGroup*[]>& table = staticTable_[vertexSize / 4];
     if (!table) table.reset(new VertexGroup*[kStaticShapes]());
     VertexGroup*& group = table[(vertices - 1) * kMaxStaticPrimitives + (primitives - 1)];
@@ -98,24 +98,31 @@ RenderTask* RenderQueue::takeTask() {
 
 void RenderQueue::queueRenderObject(RenderObject* object) {
     if (!object) return;
-    const int textureCount = object->numTextures();
-    eng::Texture2D* const* textures = object->textureList();
-    eng::GLProgram* shader = object->shader();
-    const int vertexSize = object->vertexSize();
-    const int vertices = object->vertexCount();
-    const int primitives = object->primitiveCount();
-    const void* vertexData = object->vertexData();
-    if (!textures || textureCount <= 0 || !shader || !textures[0] || primitives <= 0 || vertices <= 0 ||
-        !vertexData)
+    RenderObjectState o;
+    object->describe(&o);
+    if (runKeyValid_ && lastTask_ && continuesRun(o)) {
+        // Same state as the object before: it joins the same draw if its group has room.
+        VertexGroup* group = lastTask_->group;
+        if (group->verticesThisFrame + o.vertexCount <= kMaxGroupVertices &&
+            group->indicesThisFrame + o.primitiveCount * 6 <= kMaxGroupIndices) {
+            ++lastTask_->objectCount;
+            appendGeometry(group, lastTask_, o, o.primitiveCount * 6);
+            return;
+        }
+    }
+    if (!o.textureList || o.numTextures <= 0 || !o.shader || !o.textureList[0] || o.primitiveCount <= 0 ||
+        o.vertexCount <= 0 || !o.vertexData) [[unlikely]]
         return;
-    if (textureCount > RenderObject::kMaxTextures || vertexSize <= 0 || vertexSize % 4 != 0 || vertexSize >= 128) {
-        CCLog(1, "RenderQueue::queueRenderObject refused: vertex size %d, %d textures", vertexSize, textureCount);
+    if (o.numTextures > RenderObject::kMaxTextures || o.vertexSize <= 0 || o.vertexSize % 4 != 0 ||
+        o.vertexSize >= 128) [[unlikely]] {
+        CCLog(1, "RenderQueue::queueRenderObject refused: vertex size %d, %d textures", o.vertexSize, o.numTextures);
         return;
     }
-    const int mode = object->getPrimitiveMode();
+    const int mode = o.primitiveMode;
     if (mode != kPrimitiveQuadList && mode != kPrimitiveTriangleStrip && mode != kPrimitiveTriangleFan) return;
+    const int vertices = o.vertexCount, primitives = o.primitiveCount, vertexSize = o.vertexSize;
     const int indexCount = mode == kPrimitiveQuadList ? primitives * 6 : vertices;
-    if (vertices > kMaxGroupVertices || indexCount > kMaxGroupIndices) {
+    if (vertices > kMaxGroupVertices || indexCount > kMaxGroupIndices) [[unlikely]] {
         // Flushing cannot make room for it, and 16-bit indices would wrap.
         CCLog(1, "RenderQueue::queueRenderObject refused: %d vertices and %d indices do not fit one buffer",
               vertices, indexCount);
@@ -123,18 +130,18 @@ void RenderQueue::queueRenderObject(RenderObject* object) {
     }
 
     // The object's own clip, or the scissor stack's.
-    const Rectangle* ownClip = object->scissorRect();
+    const Rectangle* ownClip = o.scissorRect;
     if (ownClip && (ownClip->width <= 0 || ownClip->height <= 0)) return;
     if (!ownClip && !stack_.empty() && rects_[stack_.back()].empty) return;
 
-    const bool dynamic = object->dynamicMode() || primitives > kMaxStaticPrimitives || vertices > kMaxStaticVertices;
+    const bool dynamic = o.dynamicMode || primitives > kMaxStaticPrimitives || vertices > kMaxStaticVertices;
     VertexGroup* group = dynamic ? dynamicGroup(vertexSize) : staticGroup(vertexSize, vertices, primitives);
     if (!group) {
         CCLog(4, "RenderQueue::queueRenderObject.Alloc Failed!!!!!");
         return;
     }
     if (group->verticesThisFrame + vertices > kMaxGroupVertices ||
-        group->indicesThisFrame + indexCount > kMaxGroupIndices) {
+        group->indicesThisFrame + indexCount > kMaxGroupIndices) [[unlikely]] {
         flushTasks();
     }
     int scissor = -1;
@@ -149,20 +156,14 @@ void RenderQueue::queueRenderObject(RenderObject* object) {
         activeStatic_[vertexSize / 4].push_back(group);
     }
 
-    const BlendModeFunc blend = object->textureBlendMode();
-    const TexAddressMode address = object->textureAddressMode();
-    const int floatUniforms = object->getFloatUniformNum();
-    const bool colorUniform = object->hasColorUniform();
-    const bool smoothing = object->smoothing();
-    const VertexDescription description = object->getVertexDesc();
-
     RenderTask* task = lastTask_;
-    const bool merges = task && floatUniforms == 0 && !colorUniform && task->floatUniformCount == 0 &&
+    const bool merges = task && o.floatUniformCount == 0 && !o.hasColorUniform && task->floatUniformCount == 0 &&
                         !task->hasColorUniform && mode == kPrimitiveQuadList &&
-                        task->primitiveMode == kPrimitiveQuadList && task->group == group && task->shader == shader &&
-                        task->scissorIndex == scissor && task->textureCount == textureCount &&
-                        task->smoothing == smoothing && task->blend == blend && task->address == address &&
-                        task->description == description && SameTextures(*task, textures, textureCount);
+                        task->primitiveMode == kPrimitiveQuadList && task->group == group &&
+                        task->shader == o.shader && task->scissorIndex == scissor &&
+                        task->textureCount == o.numTextures && task->smoothing == o.smoothing &&
+                        task->blend == o.blend && task->address == o.address && task->description == o.description &&
+                        SameTextures(*task, o.textureList, o.numTextures);
     if (merges) {
         ++task->objectCount;
     } else {
@@ -172,22 +173,22 @@ void RenderQueue::queueRenderObject(RenderObject* object) {
             return;
         }
         task->group = group;
-        task->description = description;
+        task->description = o.description;
         task->firstVertex = group->verticesThisFrame;
         task->firstIndex = group->indicesThisFrame;
         task->objectCount = 1;
         task->vertexCount = 0;
         task->primitiveCount = 0;
         task->scissorIndex = scissor;
-        task->smoothing = smoothing;
-        task->blend = blend;
-        task->address = address;
-        task->hasColorUniform = colorUniform;
-        if (colorUniform) {
+        task->smoothing = o.smoothing;
+        task->blend = o.blend;
+        task->address = o.address;
+        task->hasColorUniform = o.hasColorUniform;
+        if (o.hasColorUniform) {
             CopyKey(task->colorKey, object->getColorUniformKey());
             task->color = object->getColorUniformValue();
         }
-        task->floatUniformCount = std::clamp(floatUniforms, 0, 2);
+        task->floatUniformCount = std::clamp(o.floatUniformCount, 0, 2);
         if (task->floatUniformCount > 0) {
             CopyKey(task->floatKeys[0], object->getFloatUniformKey1());
             task->floatValues[0] = object->getFloatUniformValue1();
@@ -197,18 +198,44 @@ void RenderQueue::queueRenderObject(RenderObject* object) {
             task->floatValues[1] = object->getFloatUniformValue2();
         }
         task->primitiveMode = mode;
-        task->textureCount = textureCount;
-        std::copy(textures, textures + textureCount, task->textures);
-        task->shader = shader;
+        task->textureCount = o.numTextures;
+        std::copy(o.textureList, o.textureList + o.numTextures, task->textures);
+        task->shader = o.shader;
         tasks_.push_back(task);
         lastTask_ = task;
     }
 
-    // Vertices.
+    appendGeometry(group, task, o, indexCount);
+    // The next object of the same run can skip the checks this one passed.
+    runKeyValid_ = o.numTextures == 1 && !ownClip && o.floatUniformCount == 0 && !o.hasColorUniform &&
+                   mode == kPrimitiveQuadList;
+    if (runKeyValid_) {
+        runKey_ = o;
+        runScissor_ = scissor;
+    }
+}
+
+// Inline: calls inside the library would otherwise go through its PLT.
+inline bool RenderQueue::continuesRun(const RenderObjectState& o) const {
+    const RenderObjectState& k = runKey_;
+    return o.textureList && o.numTextures == 1 && o.textureList[0] == k.textureList[0] && o.shader == k.shader &&
+           o.vertexData && o.vertexSize == k.vertexSize && o.vertexCount == k.vertexCount &&
+           o.primitiveCount == k.primitiveCount && !o.scissorRect && o.floatUniformCount == 0 && !o.hasColorUniform &&
+           o.primitiveMode == kPrimitiveQuadList && o.blend == k.blend && o.address == k.address &&
+           o.description == k.description && o.smoothing == k.smoothing && o.dynamicMode == k.dynamicMode &&
+           (stack_.empty() ? -1 : stack_.back()) == runScissor_;
+}
+
+inline void RenderQueue::appendGeometry(VertexGroup* group, RenderTask* task, const RenderObjectState& o,
+                                        int indexCount) {
+    const int vertices = o.vertexCount, vertexSize = o.vertexSize, mode = o.primitiveMode;
     const size_t vertexBytes = static_cast<size_t>(vertices) * vertexSize;
     const size_t usedBytes = static_cast<size_t>(group->verticesThisFrame) * vertexSize;
     group->vertexBytes.reserve(usedBytes + vertexBytes, usedBytes, kVertexGrowth, kVertexBlock);
-    std::memcpy(group->vertexBytes.data() + usedBytes, vertexData, vertexBytes);
+    uint8_t* to = group->vertexBytes.data() + usedBytes;
+    // A quad of 24-byte vertices, the common case, copies without a library call.
+    if (vertexBytes == 96) std::memcpy(to, o.vertexData, 96);
+    else std::memcpy(to, o.vertexData, vertexBytes);
 
     // Indices: a static group takes those it built in an earlier frame for the
     // object at this place as they are.
@@ -217,14 +244,14 @@ void RenderQueue::queueRenderObject(RenderObject* object) {
     } else {
         const size_t used = static_cast<size_t>(group->indicesThisFrame);
         group->indices.reserve(used + indexCount, used, kIndexGrowth, kIndexBlock);
-        AppendIndices(group->indices.data() + used, object->indexData(), indexCount, mode, group->verticesThisFrame);
+        AppendIndices(group->indices.data() + used, o.indexData, indexCount, mode, group->verticesThisFrame);
         group->indicesThisFrame += indexCount;
         group->indicesBuilt = group->indicesThisFrame;
         group->indicesChanged = true;
     }
     group->verticesThisFrame += vertices;
     task->vertexCount += vertices;
-    task->primitiveCount += primitives;
+    task->primitiveCount += o.primitiveCount;
     ++frame_.objects;
 }
 

@@ -69,10 +69,18 @@ private:
         bool empty = false;
     };
 
-    VertexGroup* staticGroup(int vertexSize, int vertices, int primitives);
+    // The static group of a shape, made on first use.
+    VertexGroup* staticGroup(int vertexSize, int vertices, int primitives) {
+        VertexGroup* const* table = staticTable_[vertexSize / 4].get();
+        VertexGroup* group = table ? table[(vertices - 1) * kMaxStaticPrimitives + (primitives - 1)] : nullptr;
+        return group ? group : makeStaticGroup(vertexSize, vertices, primitives);
+    }
+    VertexGroup* makeStaticGroup(int vertexSize, int vertices, int primitives);
     VertexGroup* dynamicGroup(int vertexSize);
     VertexGroup* newGroup(int vertexSize, bool isStatic);
     RenderTask* takeTask();
+    bool continuesRun(const RenderObjectState& object) const;
+    void appendGeometry(VertexGroup* group, RenderTask* task, const RenderObjectState& object, int indexCount);
     void commit();
     void drawTasks();
     void recycle();
@@ -91,6 +99,10 @@ private:
     std::vector<RenderTask*> freeTasks_;
     std::vector<RenderTask*> tasks_;
     RenderTask* lastTask_ = nullptr;
+    // The last object queued, when the next one may join its draw on a few compares.
+    RenderObjectState runKey_{};
+    bool runKeyValid_ = false;
+    int runScissor_ = -1;
     std::vector<ClipRect> rects_;
     std::vector<int> stack_;
     RenderStats frame_, lastFrame_;

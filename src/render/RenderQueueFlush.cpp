@@ -87,6 +87,7 @@ void RenderQueue::recycle() {
     for (RenderTask* task : tasks_) freeTasks_.push_back(task);
     tasks_.clear();
     lastTask_ = nullptr;
+    runKeyValid_ = false;
     for (int slot = 0; slot < kVertexSizeSlots; ++slot) {
         for (VertexGroup* group : activeStatic_[slot]) {
             group->verticesThisFrame = 0;
@@ -156,6 +157,7 @@ void RenderQueue::dropPending() {
     for (RenderTask* task : tasks_) freeTasks_.push_back(task);
     tasks_.clear();
     lastTask_ = nullptr;
+    runKeyValid_ = false;
     for (int slot = 0; slot < kVertexSizeSlots; ++slot) {
         for (VertexGroup* group : activeStatic_[slot]) group->active = false;
         activeStatic_[slot].clear();

@@ -209,7 +209,7 @@ TEST_F(ShaderFormulaTest, TerrainMixesLayersByTheAlphaMapChannels) {
                                MakePicture(1, 1, {{0, 0, 255, 255}}), MakePicture(1, 1, {{255, 255, 0, 128}})};
     const Picture bright = MakePicture(2, 2, {{255, 0, 0, 0}, {0, 0, 0, 0}, {128, 0, 0, 0}, {64, 0, 0, 0}});
     const Rgba colour{20, 40, 60, 255};
-    const F4 spec{0.2f, 0.1f, 0.3f, 1};
+    const F4 shine{0.2f, 0.1f, 0.3f, 1};
     // Samplers: blendTex 0, layer0 1, brightTex 2, layer1 3, layer2 4, layer3 5.
     const int layerUnit[4] = {1, 3, 4, 5};
     for (int layerCount = 1; layerCount <= 4; ++layerCount) {
@@ -218,7 +218,7 @@ TEST_F(ShaderFormulaTest, TerrainMixesLayersByTheAlphaMapChannels) {
             for (int i = 0; i < layerCount; ++i) c.units[layerUnit[i]] = &layers[i];
             if (highlight) {
                 c.units[2] = &bright;
-                c.uniforms = [&](eng::GLProgram* p) { p->setUniform4f("spec_color", spec.r, spec.g, spec.b, spec.a); };
+                c.uniforms = [&](eng::GLProgram* p) { p->setUniform4f("spec_color", shine.r, shine.g, shine.b, shine.a); };
             }
             c.expected = [&, layerCount, highlight](float u, float v) {
                 const F4 w = weights.sample(u, v);
@@ -227,9 +227,9 @@ TEST_F(ShaderFormulaTest, TerrainMixesLayersByTheAlphaMapChannels) {
                 for (int i = 0; i < layerCount; ++i) result = Mix(result, layers[i].sample(u, v), channel[i]);
                 if (highlight) {
                     const float b = bright.sample(u, v).r;
-                    result.r += spec.r * b;
-                    result.g += spec.g * b;
-                    result.b += spec.b * b;
+                    result.r += shine.r * b;
+                    result.g += shine.g * b;
+                    result.b += shine.b * b;
                 }
                 return result;
             };

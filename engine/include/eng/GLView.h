@@ -20,8 +20,9 @@ public:
     // The process's view, as the shell's renderer would hold it (not owned).
     static GLView* shared();
     static void setShared(GLView* view);
-    // Changes whenever a GL context is created: caches of GL objects (shader
-    // programs, buffers) compare it to know when to rebuild.
+    // Identifies the GL context made current last (each view's context has its
+    // own, never reused): caches of GL objects and state (programs, textures,
+    // buffers) compare it to know when to rebuild.
     static uint64_t contextSerial();
     ~GLView();
 
@@ -54,6 +55,7 @@ private:
     Size designSize_;
     float scaleX_ = 1, scaleY_ = 1;
     int policy_ = 1;
+    uint64_t serial_ = 0;
     void createFramebuffer();
 };
 

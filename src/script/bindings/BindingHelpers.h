@@ -1,8 +1,20 @@
 #pragma once
 // Argument helpers shared by the binding modules. Script-facing functions never
 // raise for bad arguments: they fall back to a default or return nothing.
+#include <initializer_list>
+
 #include "script/LuaHeaders.h"
 #include "util/NumberConvert.h"
+
+// Registers class name (deriving from base; "" for none) in the open module
+// with its functions; objects of it are never collected by the binding.
+inline void RegisterClass(lua_State* L, const char* name, const char* base,
+                          std::initializer_list<luaL_Reg> functions) {
+    tolua_cclass(L, name, name, base, nullptr);
+    tolua_beginmodule(L, name);
+    for (const luaL_Reg& entry : functions) tolua_function(L, entry.name, entry.func);
+    tolua_endmodule(L);
+}
 
 // Class functions are called as Class.f(...) and as Class:f(...): the index of the first real argument.
 inline int FirstArgument(lua_State* L) { return lua_istable(L, 1) ? 2 : 1; }

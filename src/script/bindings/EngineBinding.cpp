@@ -142,13 +142,6 @@ int w_FrameDriver_winSize(lua_State* L) {
     return 2;
 }
 
-void Class(lua_State* L, const char* name, const char* base, std::initializer_list<luaL_Reg> functions) {
-    tolua_cclass(L, name, name, base, nullptr);
-    tolua_beginmodule(L, name);
-    for (const luaL_Reg& entry : functions) tolua_function(L, entry.name, entry.func);
-    tolua_endmodule(L);
-}
-
 }  // namespace
 
 void OpenEngineBinding(lua_State* L) {
@@ -156,18 +149,18 @@ void OpenEngineBinding(lua_State* L) {
     for (const char* type : {"Ref", "Node", "Scene", "Layer", "ColorLayer", "FrameDriver"}) tolua_usertype(L, type);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
-    Class(L, "Ref", "", {{"retain", w_Ref_retain}, {"release", w_Ref_release}});
-    Class(L, "Node", "Ref",
+    RegisterClass(L, "Ref", "", {{"retain", w_Ref_retain}, {"release", w_Ref_release}});
+    RegisterClass(L, "Node", "Ref",
           {{"create", w_Node_create},
            {"addChild", w_Node_addChild},
            {"removeFromParent", w_Node_removeFromParent},
            {"setPosition", w_Node_setPosition},
            {"getPosition", w_Node_getPosition},
            {"setVisible", w_Node_setVisible}});
-    Class(L, "Scene", "Node", {{"create", w_Scene_create}});
-    Class(L, "Layer", "Node", {{"create", w_Layer_create}});
-    Class(L, "ColorLayer", "Layer", {{"create", w_ColorLayer_create}});
-    Class(L, "FrameDriver", "",
+    RegisterClass(L, "Scene", "Node", {{"create", w_Scene_create}});
+    RegisterClass(L, "Layer", "Node", {{"create", w_Layer_create}});
+    RegisterClass(L, "ColorLayer", "Layer", {{"create", w_ColorLayer_create}});
+    RegisterClass(L, "FrameDriver", "",
           {{"shared", w_FrameDriver_shared},
            {"runningScene", w_FrameDriver_runningScene},
            {"replaceScene", w_FrameDriver_replaceScene},

@@ -146,22 +146,15 @@ int w_SpriteBatchNode_create(lua_State* L) {
     return PushMade(L, eng::SpriteBatchNode::create(path, capacity));
 }
 
-void Class(lua_State* L, const char* name, const char* base, std::initializer_list<luaL_Reg> functions) {
-    tolua_cclass(L, name, name, base, nullptr);
-    tolua_beginmodule(L, name);
-    for (const luaL_Reg& entry : functions) tolua_function(L, entry.name, entry.func);
-    tolua_endmodule(L);
-}
-
 }  // namespace
 
 void OpenSpriteBinding(lua_State* L) {
     for (const char* type : {"Texture2D", "Sprite", "SpriteBatchNode"}) tolua_usertype(L, type);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
-    Class(L, "Texture2D", "Ref",
+    RegisterClass(L, "Texture2D", "Ref",
           {{"getPixelsWide", w_Texture2D_getPixelsWide}, {"getPixelsHigh", w_Texture2D_getPixelsHigh}});
-    Class(L, "Sprite", "Node",
+    RegisterClass(L, "Sprite", "Node",
           {{"create", w_Sprite_create},
            {"createWithTexture", w_Sprite_createWithTexture},
            {"setScale", SetScale<eng::Sprite>},
@@ -173,7 +166,7 @@ void OpenSpriteBinding(lua_State* L) {
            {"setColor", w_Sprite_setColor},
            {"setOpacity", w_Sprite_setOpacity},
            {"setBlendFunc", w_Sprite_setBlendFunc}});
-    Class(L, "SpriteBatchNode", "Node",
+    RegisterClass(L, "SpriteBatchNode", "Node",
           {{"create", w_SpriteBatchNode_create},
            {"getTexture", GetTexture<eng::SpriteBatchNode>},
            {"setScale", SetScale<eng::SpriteBatchNode>},

@@ -219,27 +219,20 @@ int w_Util_ReadXmlStr(lua_State* L) {
     return 1;
 }
 
-void Class(lua_State* L, const char* name, const char* base, std::initializer_list<luaL_Reg> functions) {
-    tolua_cclass(L, name, name, base, nullptr);
-    tolua_beginmodule(L, name);
-    for (const luaL_Reg& entry : functions) tolua_function(L, entry.name, entry.func);
-    tolua_endmodule(L);
-}
-
 }  // namespace
 
 void OpenXmlBinding(lua_State* L) {
     for (const char* type : {"XmlNode", "XmlRoot", "BaseSysUtil"}) tolua_usertype(L, type);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
-    Class(L, "XmlNode", "Ref",
+    RegisterClass(L, "XmlNode", "Ref",
           {{"GetText", w_Node_GetText},
            {"GetAttribute", w_Node_GetAttribute},
            {"GetAllAttribute", w_Node_GetAllAttribute},
            {"GetSingleNode", w_Node_GetSingleNode},
            {"GetChildTagList", w_Node_GetChildTagList},
            {"GetNodes", w_Node_GetNodes}});
-    Class(L, "XmlRoot", "Ref",
+    RegisterClass(L, "XmlRoot", "Ref",
           {{"new", w_Root_new},
            {".call", w_Root_call},
            {"delete", w_Root_delete},
@@ -249,7 +242,7 @@ void OpenXmlBinding(lua_State* L) {
            {"GetVersion", w_Root_GetVersion},
            {"GetEncoding", w_Root_GetEncoding},
            {"GetRootNode", w_Root_GetRootNode}});
-    Class(L, "BaseSysUtil", "",
+    RegisterClass(L, "BaseSysUtil", "",
           {{"new", w_Util_new},
            {"delete", w_Util_delete},
            {"ReadXmlFile", w_Util_ReadXmlFile},
