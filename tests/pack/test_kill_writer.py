@@ -91,9 +91,11 @@ class KillWriterTest(unittest.TestCase):
             self.assertEqual(data_type, 0)
             self.assertIsNone(blob)
             data = read(os.path.join(self.root, name.lstrip("/")))
-            # The file is renamed into place before its row is written: it may be one
-            # step ahead of the row, never behind it, and always whole.
-            self.assertIn(version_of(data) - version, (0, 1), name)
+            # The file is renamed into place before its row is written: it may be ahead
+            # of the row, never behind it, and always whole. A restarted writer numbers
+            # on from the highest row of all files, so a file whose row was cut off
+            # twice can be more than one version ahead.
+            self.assertGreaterEqual(version_of(data), version, name)
             self.assertEqual(data, content(name, version_of(data)), "torn loose file " + name)
             if version_of(data) == version:
                 self.assertEqual(md5, hashlib.md5(data).hexdigest())
