@@ -6,6 +6,7 @@ import os
 import shutil
 import struct
 import subprocess
+import sys
 
 BIN = os.environ.get("GAME_BIN_DIR", "")
 PACKTOOL = os.path.join(BIN, "packtool")
@@ -21,28 +22,10 @@ CREATION_SCRIPT = (
 )
 
 
-def _crypt_table():
-    table = [0] * 1280
-    seed = 0x00100001
-    for i in range(256):
-        for j in range(5):
-            seed = (seed * 125 + 3) % 0x2AAAAB
-            hi = seed & 0xFFFF
-            seed = (seed * 125 + 3) % 0x2AAAAB
-            lo = seed & 0xFFFF
-            table[i + 256 * j] = (hi << 16) | lo
-    return table
-
-
-_TABLE = _crypt_table()
-
-
-def hash_string(kind, data):
-    h1, h2 = 0x7FED7FED, 0xEEEEEEEE
-    for c in data:
-        h1 = (_TABLE[kind * 256 + c] ^ (h1 + h2)) & 0xFFFFFFFF
-        h2 = (c + h1 + h2 + (h2 << 5) + 3) & 0xFFFFFFFF
-    return h1
+# The MPQ string hash lives with the test-side package writer; both fixtures
+# are written from the file layouts, never from the product's code.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "pak"))
+from pakwriter import hash_string  # noqa: E402
 
 
 def path_hashes(path):
