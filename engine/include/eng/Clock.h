@@ -1,5 +1,6 @@
 #pragma once
 // The one clock seam: every frame clock, interval and time-out reads it.
+#include <atomic>
 #include <cstdint>
 
 namespace eng {
@@ -22,13 +23,14 @@ public:
 };
 
 // Virtual time that moves only when told to (tests, the host's fixed step).
+// Worker threads read it (retry due times), so it is atomic.
 class ManualClock : public Clock {
 public:
-    uint64_t nowMicros() const override { return now_; }
-    void advanceMicros(uint64_t us) { now_ += us; }
+    uint64_t nowMicros() const override { return now_.load(std::memory_order_acquire); }
+    void advanceMicros(uint64_t us) { now_.fetch_add(us, std::memory_order_acq_rel); }
 
 private:
-    uint64_t now_ = 1000000;  // never zero, so "unset" stays distinguishable
+    std::atomic<uint64_t> now_{1000000};  // never zero, so "unset" stays distinguishable
 };
 
 }  // namespace eng
