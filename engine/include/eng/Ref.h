@@ -14,8 +14,10 @@ public:
     Ref& operator=(const Ref&) = delete;
 
     void retain();
-    // Deletes the object when the count reaches zero.
-    void release();
+    // Deletes the object when the count reaches zero. Virtual so that objects
+    // whose owners keep their own reference (cached resources) see every
+    // release, the pool's included.
+    virtual void release();
     // Hands one reference to the current thread's pool, released when it drains.
     Ref* autorelease();
     unsigned retainCount() const { return refCount_; }
