@@ -25,7 +25,8 @@ bool MemTool::MallocResLoadInfo(ResLoadInfo& info, int64_t len) {
 }
 
 void MemTool::FreeResLoadInfo(ResLoadInfo& info) {
-    if (info.result == RES_LOAD_SUCCESS && info.len != 0 && info.data) {
+    // Whatever the result: a failed request may still hold its buffer.
+    if (info.data) {
         std::free(info.data);
         g_freed += info.len;
     }

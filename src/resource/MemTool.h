@@ -11,8 +11,8 @@ public:
     // buffer (data null, len 0) and succeeds. False when the memory is not there
     // or len does not fit the 32-bit length field.
     static bool MallocResLoadInfo(ResLoadInfo& info, int64_t len);
-    // Frees info.data when the result is 0 and the length non-zero, adding the
-    // length to the freed total; clears data and len in every case.
+    // Frees info.data whenever it is set, whatever the result, adding the length
+    // to the freed total; clears data and len in every case.
     static void FreeResLoadInfo(ResLoadInfo& info);
     // Running totals in bytes since the process started.
     static uint64_t AllocatedBytes();

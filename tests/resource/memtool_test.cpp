@@ -24,6 +24,19 @@ TEST(MemTool, AllocatesWithATerminatorAndCounts) {
     EXPECT_EQ(MemTool::FreedBytes() - freed, 10u);
 }
 
+// A failed request that still holds its buffer (a download whose store failed)
+// must not leak it.
+TEST(MemTool, FreesTheBufferOfAFailedRequestToo) {
+    ResLoadInfo info;
+    ResetResLoadInfo(info);
+    ASSERT_TRUE(MemTool::MallocResLoadInfo(info, 7));
+    info.result = RES_LOAD_STORE_FAILED;
+    const uint64_t freed = MemTool::FreedBytes();
+    MemTool::FreeResLoadInfo(info);
+    EXPECT_EQ(info.data, nullptr);
+    EXPECT_EQ(MemTool::FreedBytes() - freed, 7u);
+}
+
 TEST(MemTool, NonPositiveLengthsGiveNoBufferAndSucceed) {
     ResLoadInfo info;
     ResetResLoadInfo(info);

@@ -39,17 +39,33 @@ namespace ResLoadSteps {
 
 // Largest output of inflating a stored "xml"/"layout" file.
 constexpr uint32_t kMaxInflatedBytes = 64u << 20;
+// Time budget of one download attempt unless the request brings its own.
+constexpr uint32_t kResourceTimeoutMs = 900000;
 
 // Kind 0 on the loader thread: true with result 0 and the bytes; false with
 // result 1 and no data.
 bool ExcuteSimpleResRequest(ResStepHost& host, ResLoadInfo& info);
 
 // The download step of kinds 1, 2 and 3 (and of kind-0 entries on the fallback
-// path, decided as kind 2). Sets result; data only on kSuccess.
+// path, decided as kind 2). Sets result; data only on kSuccess. Any data the
+// entry still carries from an earlier attempt is freed first.
+// What each kind reads from info:
+// - 0 and 2: path_info (the pack's virtual path, md5 when has_md5 is set);
+// - 1: request_info.url (or, when that is empty, path_info.path) holds the
+//   URL, its directory is the base; request_info gives file_name (the request
+//   path), the first pair_count pairs as the query, and timeout_ms;
+// - 3: path_info.path holds the save path below the game root (refused with
+//   result 8 when it has a ".." component or names an absolute place);
+//   request_info.url, file_name, pairs and timeout_ms describe the download as
+//   for kind 1. With an empty request_info.url the resource path is fetched
+//   from the remote root instead.
 ResStepOutcome ExcuteHttpResRequest(ResStepHost& host, IHttpRequester& requester, ResLoadInfo& info);
 
 // One download with its MD5 check: true with result 0 and the bytes in a fresh
 // MemTool buffer; false with result 5 (or 4 when the buffer is not there).
+// Time-out codes are retried once at once. Every attempt waits at most
+// kResourceTimeoutMs, except kinds 1 and 3 whose request_info.timeout_ms is
+// taken when it is 0 or more.
 bool SendHttpResRequest(ResStepHost& host, IHttpRequester& requester, ResLoadInfo& info);
 
 // The request path below the remote root of a resource: the normalized path
@@ -63,6 +79,10 @@ std::string ResourceVersionValue(int32_t version);
 // buffer freed and one log line, when the stream is damaged or grows past
 // kMaxInflatedBytes.
 bool InflateIfNeeded(ResLoadInfo& info);
+
+// Frees data whatever the result (MemTool frees a buffer only under result 0)
+// and clears data and len; result is kept.
+void ReleaseData(ResLoadInfo& info);
 
 // True when data holds a version list file: "WVF", a zero byte and a structure
 // that adds up.
