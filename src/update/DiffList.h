@@ -41,7 +41,8 @@ enum class Error {
     kBadMagic,      // layout 2 without "AAKT"
     kBadSize,       // packed_size runs past the end, or plain_size above kMaxPlainSize
     kBadStream,     // the body does not inflate to exactly plain_size bytes
-    kBadRecord,     // a record runs past plain_size, or count records are not there
+    kBadRecord,     // a record runs past plain_size, count records are not there, a negative
+                    // size or priority, or an md5 that is not empty or 32 hex digits
     kBadPath,       // a path over kMaxPathBytes, empty, or with a ".." component
 };
 
@@ -51,7 +52,9 @@ const char* ErrorText(Error error);
 // Reads the header; false when there are fewer than 20 bytes.
 bool ReadHeader(const unsigned char* data, size_t len, Header& out);
 
-// Decodes a whole list (layout 1 or 2) with key. On any error out is empty.
+// Decodes a whole list (layout 1 or 2) with key, in one pass in memory; the caller's
+// bytes are not changed. count 0 gives an empty list without reading the body. md5s
+// come out in lower case. On any error out is empty.
 Error Decode(const unsigned char* data, size_t len, int layout, uint32_t key, std::vector<LoadingFileInfo>& out);
 
 // Writes a list the way the publishing tool does: magic "AAKT" in both layouts,
