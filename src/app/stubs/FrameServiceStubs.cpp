@@ -3,28 +3,9 @@
 #include "app/FrameServices.h"
 #include "diag/Log.h"
 #include "eng/Ref.h"
+#include "resource/service/ResService.h"
 
 namespace {
-
-class ResServiceStub final : public eng::Ref, public IResourceService {
-public:
-    explicit ResServiceStub(int mode) {
-        CCLog(4, "ResServiceStub::ResServiceStub %d", mode);
-        CCLog(4, "ResServiceStub::Start");
-    }
-    void SetGameRootPath(const std::string& path) override {
-        CCLog(4, "ResServiceStub::SetGameRootPath %s", path.c_str());
-    }
-    void SetGameTempRootPath(const std::string& path) override {
-        CCLog(4, "ResServiceStub::SetGameTempRootPath %s", path.c_str());
-    }
-    void StartHttpProprityThread(int count) override {
-        CCLog(4, "ResServiceStub::StartHttpProprityThread %d", count);
-    }
-    void ReSetHttpThreadNums(int count) override {
-        CCLog(4, "ResServiceStub::ReSetHttpThreadNums %d", count);
-    }
-};
 
 class SpriteResManagerStub final : public eng::Ref, public ISpriteResManager {
 public:
@@ -42,7 +23,15 @@ public:
 }  // namespace
 
 eng::Ref* CreateResService() {
-    return new ResServiceStub(1);
+    // A service made earlier through sharedResService() stays the only one.
+    ResService* service = ResService::Existing();
+    if (service) {
+        service->retain();
+    } else {
+        service = new ResService(1);
+    }
+    service->Start();
+    return service;
 }
 
 eng::Ref* CreateTextureDecoder() {

@@ -86,11 +86,15 @@ public:
     // Requests (main thread). Kind 0 local load or kind 2 pack resource with
     // server fallback; a non-empty md5 (32 hex digits) must match a download.
     // Joins a pending request for the same path. The request id; 0 for a path
-    // that is null or does not fit (the listener is then freed in the next update).
+    // that is null or does not fit, an md5 of another form or another kind (the
+    // listener is then freed in the next update, with no OperationCompleted).
     uint64_t RequestAsyncLoad(const char* path, IResourceLoadListner* listener, unsigned short priority,
                               ResRequestType type, ResHttpRetryType retry, std::string md5) override;
     // A plain HTTP request (kind 1), or with save set a download stored at
-    // save_path under the game root (kind 3). Never joins another request.
+    // save_path under the game root (kind 3; without a URL the path is fetched
+    // from the resource server). Never joins another request. 0, the listener
+    // freed in the next update, for a missing URL, a save path of 256 bytes or
+    // more, or an md5 of another form.
     uint64_t AsyncHttpRequest(const HttpRequestInfo& info, IResourceLoadListner* listener, bool save,
                               const char* save_path, bool unused, ResHttpRetryType retry, std::string md5);
     void AbortAsyncLoad(uint64_t id) override;
