@@ -5,6 +5,8 @@
 int OpenScriptBindings(lua_State* L) {
     tolua_open(L);
     OpenEngineBinding(L);
+    OpenResServiceBinding(L);
+    OpenEngineScriptHelpBinding(L);
     OpenSpriteBinding(L);
     OpenSystemBinding(L);
     OpenTimerBinding(L);

@@ -10,6 +10,10 @@ int OpenScriptBindings(lua_State* L);
 
 // Engine classes: Ref, Node, Scene, Layer, ColorLayer, FrameDriver (base types first).
 void OpenEngineBinding(lua_State* L);
+// ResService: the resource service's configuration and queries (engine module).
+void OpenResServiceBinding(lua_State* L);
+// CCEngineScriptHelp: asynchronous loads and HTTP requests through the resource service (engine module).
+void OpenEngineScriptHelpBinding(lua_State* L);
 // Sprites: Texture2D, Sprite, SpriteBatchNode (Node subclasses, so after the engine classes).
 void OpenSpriteBinding(lua_State* L);
 // System: application requests, IsCCObjValid, UTF-8 helpers, CCTime.
