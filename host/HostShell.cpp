@@ -78,7 +78,7 @@ void InstallDefaultShell(eng::HostShellBridge* bridge, const ShellSettings& sett
     answer("EngineHelper", "getVailMemory", "()J",
            [](const Args&) { return eng::ShellValue(ProcKilobytes("/proc/meminfo", "MemAvailable")); });
     constant("isInternetConnected", "()Z", true);
-    constant("isWifiConnected", "()Z", true);
+    constant("isWifiConnected", "()Z", settings.wifi);
 
     // The SDK helper's calls have no effect here; the bridge's call log records them.
     auto nothing = [](const Args&) { return eng::ShellValue(eng::NullString{}); };

@@ -10,6 +10,7 @@ struct ShellSettings {
     std::string assets;  // application package folder; may be empty
     int screenWidth = 0, screenHeight = 0;
     double inches = 5;
+    bool wifi = true;  // isWifiConnected
 };
 
 // Registers every default answer ("EngineHelper|..." and "PlatformHelper|...") on bridge.

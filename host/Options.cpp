@@ -71,6 +71,7 @@ std::string UsageText() {
            "  --capture N:FILE.png  save the framebuffer after frame N (repeatable)\n"
            "  --record FILE         write '<frame>\\t<kind>\\t<details>' per outside call\n"
            "  --render-stats FILE   write '<frame>\\t<draws>\\t<GL calls>\\t<objects>' per frame\n"
+           "  --wifi 0|1            what isWifiConnected answers (default 1)\n"
            "  --help                this text\n"
            "Exit codes: 0 the game ended, 1 time-out or a capture frame not reached,\n"
            "2 cannot start.\n";
@@ -143,6 +144,9 @@ ParseResult ParseOptions(int argc, char** argv, HostOptions* options, std::strin
             options->recordFile = value;
         } else if (name == "--render-stats") {
             options->renderStatsFile = value;
+        } else if (name == "--wifi") {
+            if (value != "0" && value != "1") return bad("expected 0 or 1");
+            options->wifi = value == "1";
         } else {
             *error = "unknown option " + name + " (see --help)";
             return ParseResult::Error;

@@ -24,6 +24,7 @@ struct HostOptions {
     std::vector<CaptureRequest> captures;
     std::string recordFile;
     std::string renderStatsFile;  // one line per frame: frame, draws, GL calls, objects
+    bool wifi = true;             // what isWifiConnected answers
 };
 
 enum class ParseResult { Run, Help, Error };

@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
 
     eng::HostShellBridge shell;
     InstallDefaultShell(&shell, ShellSettings{options.root, options.cache, options.assets, options.reportWidth,
-                                              options.reportHeight, options.inches});
+                                              options.reportHeight, options.inches, options.wifi});
     eng::ShellBridge::set(&shell);
     eng::FileUtils::shared().setAssetsPath(options.assets);
     eng::FileUtils::shared().setWritablePath(options.root);

@@ -36,9 +36,9 @@ TEST_F(AppFlowTest, LaunchLogsItsStepsInOrder) {
                            "exportResourceFile cost: ",
                            "screen adapt: frame_inch 5.00 frame_size.width 1920.00 frame_size.height 1080.00 "
                            "screen_adapt_rate 1.68750000 game_width 1138.00 game_height 640.00",
-                           "LoadingFlowStub::BeginWithFileRelease /version/remote/version.wvf",
+                           "Key-Path  [BeginWithFileRelease]",
                            "FilmStub::Update FilmPlayEnd",
-                           "LoadingFlowStub::update batchLoadFinish",
+                           "Key-Path  [LoadingFinsh]  work_module[3]   m_loading_state[110] ",
                            "Key-Path  [VersionUpdateFinsh]",
                            "Key-Path  [replaceScene login]",
                            "FirstLoader time  ",
@@ -126,7 +126,7 @@ TEST_F(AppFlowTest, NoFilmMeansFilmDoneAtLaunchAndThemeMusic) {
     EXPECT_TRUE(App()->IsFilmDone());
     EXPECT_EQ(App()->GetFilmLayer(), nullptr);
     EXPECT_EQ(eng::SoundEngine::shared().currentMusic(), root_ + "/res/audio/velmora_theme.xx");
-    Frames(3);
+    Frames(10);  // the first launch of a revision releases the packaged files first, one step per frame
     EXPECT_TRUE(App()->IsScriptStarted());
     EXPECT_EQ(ScriptCalls("Start"), 1);
 }
@@ -140,12 +140,12 @@ TEST_F(AppFlowTest, FailedUpdateWaitsForTheForegroundToRetry) {
     EXPECT_FALSE(App()->GetLoadingResult());
     EXPECT_FALSE(App()->IsScriptStarted());
     App()->applicationWillEnterForeground();
-    for (int i = 0; i < 5 && !App()->IsScriptStarted(); ++i) Frames(1);
+    for (int i = 0; i < 10 && !App()->IsScriptStarted(); ++i) Frames(1);
     EXPECT_TRUE(App()->GetLoadingResult());
     EXPECT_EQ(ScriptCalls("Start"), 1);
     Shutdown();
     EXPECT_EQ(CountMessages("applicationWillEnterForeground  m_loading_result  [0]"), 1);
-    EXPECT_EQ(CountMessages("LoadingFlowStub::SendGetConfigFileRequest /version/remote/version.wvf"), 1);
+    EXPECT_EQ(CountMessages("update skipped: no config_url"), 1);  // the retry; launch was stopped first
 }
 
 struct FpsCase {

@@ -97,7 +97,7 @@ class QualityLevelHost(hostlib.HostCase):
         for clock_start in STARTS:
             with self.subTest(clock_start=clock_start):
                 run = self.run_level(
-                    10000, 2450.0, clock_start,
+                    10000, 2520.0, clock_start,
                     start="perf = PerformanceModule:sharePerformance() "
                           "loginfo('UNKNOWN', perf:StopSimpleTimer('never'))",
                     update="if not T0 then T0 = now perf:StartSimpleTimer('span') end "

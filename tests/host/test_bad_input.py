@@ -26,7 +26,7 @@ CASES = [
     dict(name="main with a syntax error", main="function Start(\n", args=["--frames", 5],
          errors=[("main.lua", None)]),
     dict(name="300-byte config_url", config=config_scripts(plat=platform(config_url=LONG_URL)),
-         main=RUNS_A_WHILE, warnings=[("config_url", 1)]),
+         main=RUNS_A_WHILE, warnings=[("PlatformTable.common.config_url is longer", 1)]),
     dict(name="fps 0 keeps the default interval", config=config_scripts(engine=engineconfig(fps=0)),
          main=RUNS_A_WHILE, interval=1 / 45),
 ]
