@@ -11,8 +11,9 @@ struct DiffNameReply {
     std::string msg;
 };
 
-// Parses one JSON object (other members and nesting are skipped). False when
-// the text is not a well-formed object.
+// Parses one JSON object (other members are skipped; their nesting is bounded).
+// False when the text is not a well-formed object; a "code" that is not an
+// integer or a "msg" that is not a string leaves has_code or has_msg false.
 bool ParseDiffNameReply(const char* text, size_t length, DiffNameReply& out);
 
 // A name the flow may put into a URL: not empty, at most 63 bytes, no "/",

@@ -1,7 +1,5 @@
 #include "update/LoadingListeners.h"
 
-#include "update/LoadingManager.h"
-
 void LoadingListner::OperationCompleted(unsigned long long request_id, ResLoadInfo& info) {
     delivered_ = true;
     CCLoadingManager* manager = CCLoadingManager::Existing();
@@ -22,28 +20,4 @@ void LoadingListner::Free() {
         }
     }
     delete this;
-}
-
-void GetConfigHttpListner::Deliver(CCLoadingManager& manager, ResLoadInfo& info) {
-    manager.OnConfigFinish(info);
-}
-
-void VersionFileListner::Deliver(CCLoadingManager& manager, ResLoadInfo& info) {
-    manager.OnAsyncLoadVersionFinsh(info);
-}
-
-void LoadWFRListner::Deliver(CCLoadingManager& manager, ResLoadInfo& info) {
-    manager.onResWVFLoadFinish(index_, info);
-}
-
-void GetFileNameHttpListner::Deliver(CCLoadingManager& manager, ResLoadInfo& info) {
-    manager.OnDiffNameFinish(info);
-}
-
-void DifferenceFileListner::Deliver(CCLoadingManager& manager, ResLoadInfo& info) {
-    manager.OnDiffFinish(info);
-}
-
-void LoaderResListner::Deliver(CCLoadingManager& manager, ResLoadInfo& info) {
-    manager.OnDiffFileFinish(priority_, info);
 }

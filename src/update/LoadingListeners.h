@@ -7,8 +7,7 @@
 #include <cstdint>
 
 #include "resource/service/IResourceLoadListner.h"
-
-class CCLoadingManager;
+#include "update/LoadingManager.h"
 
 class LoadingListner : public IResourceLoadListner {
 public:
@@ -26,58 +25,36 @@ private:
     bool delivered_ = false;
 };
 
+// A listener whose result goes to one completion method of the manager.
+template <void (CCLoadingManager::*Finish)(ResLoadInfo&)>
+class FinishListner final : public LoadingListner {
+public:
+    using LoadingListner::LoadingListner;
+
+private:
+    void Deliver(CCLoadingManager& manager, ResLoadInfo& info) override { (manager.*Finish)(info); }
+};
+
+// The same for requests the manager tells apart by a number it gave them.
+template <void (CCLoadingManager::*Finish)(int, ResLoadInfo&)>
+class NumberedFinishListner final : public LoadingListner {
+public:
+    NumberedFinishListner(uint32_t run, int number) : LoadingListner(run), number_(number) {}
+
+private:
+    void Deliver(CCLoadingManager& manager, ResLoadInfo& info) override { (manager.*Finish)(number_, info); }
+    int number_;
+};
+
 // The remote configuration reply.
-class GetConfigHttpListner final : public LoadingListner {
-public:
-    using LoadingListner::LoadingListner;
-
-private:
-    void Deliver(CCLoadingManager& manager, ResLoadInfo& info) override;
-};
-
+using GetConfigHttpListner = FinishListner<&CCLoadingManager::OnConfigFinish>;
 // The remote version list.
-class VersionFileListner final : public LoadingListner {
-public:
-    using LoadingListner::LoadingListner;
-
-private:
-    void Deliver(CCLoadingManager& manager, ResLoadInfo& info) override;
-};
-
-// One per-pack version list.
-class LoadWFRListner final : public LoadingListner {
-public:
-    LoadWFRListner(uint32_t run, int index) : LoadingListner(run), index_(index) {}
-
-private:
-    void Deliver(CCLoadingManager& manager, ResLoadInfo& info) override;
-    int index_;
-};
-
+using VersionFileListner = FinishListner<&CCLoadingManager::OnAsyncLoadVersionFinsh>;
+// One per-pack version list, by its index.
+using LoadWFRListner = NumberedFinishListner<&CCLoadingManager::onResWVFLoadFinish>;
 // The difference-list name.
-class GetFileNameHttpListner final : public LoadingListner {
-public:
-    using LoadingListner::LoadingListner;
-
-private:
-    void Deliver(CCLoadingManager& manager, ResLoadInfo& info) override;
-};
-
+using GetFileNameHttpListner = FinishListner<&CCLoadingManager::OnDiffNameFinish>;
 // The difference list.
-class DifferenceFileListner final : public LoadingListner {
-public:
-    using LoadingListner::LoadingListner;
-
-private:
-    void Deliver(CCLoadingManager& manager, ResLoadInfo& info) override;
-};
-
-// One listed file.
-class LoaderResListner final : public LoadingListner {
-public:
-    LoaderResListner(uint32_t run, int priority) : LoadingListner(run), priority_(priority) {}
-
-private:
-    void Deliver(CCLoadingManager& manager, ResLoadInfo& info) override;
-    int priority_;
-};
+using DifferenceFileListner = FinishListner<&CCLoadingManager::OnDiffFinish>;
+// One listed file, by its priority.
+using LoaderResListner = NumberedFinishListner<&CCLoadingManager::OnDiffFileFinish>;

@@ -10,52 +10,49 @@ namespace {
 
 struct TipSource {
     const char* key;
-    const char* table;     // under the root table
-    const char* variable;
+    const char* variable;  // in ConfigTable.LoadingModule
     const char* builtin;   // LanguageConfig key used when the script has none
 };
 
-// Tips of ConfigTable.LoadingModule (table "LoadingModule") and of AlertCnLanguage (table null).
-constexpr TipSource kTips[] = {
-    {"tips_defalut", "LoadingModule", "loading_tips_defalut", "NO_TIPS"},
-    {"file_releasing", "LoadingModule", "loading_tips_1", "RELEASE_FILES"},
-    {"deleay_enter", "LoadingModule", "loading_tips_2", nullptr},
-    {"get_verson", "LoadingModule", "loading_tips_3", "CHECKING_VERSION"},
-    {"file_uptateding", "LoadingModule", "loading_tips_4", "DOWNING_FILES"},
-    {"update_to_latest", "LoadingModule", "loading_tips_5", "UPDATE_VERSION"},
-    {"check_wifi", "LoadingModule", "loading_tips_6", "CHECK_WIFI"},
-    {"tips_checking_diff", "LoadingModule", "loading_tips_checking_diff", "CHECKING_VERSION"},
-    {"file_release", "LoadingModule", "file_release", "RELEASE_FILES"},
-    {"checking_diff", "LoadingModule", "checking_diff", "CHECKING_VERSION"},
-    {"get_config", "LoadingModule", "get_config", "CHECKING_VERSION"},
-    {"get_version", "LoadingModule", "get_version", "CHECKING_VERSION"},
-    {"get_version_diff", "LoadingModule", "get_version_diff", "CHECKING_VERSION"},
-    {"file_full", "LoadingModule", "file_full", nullptr},
-    {"down_fies", "LoadingModule", "down_fies", "DOWNING_FILES"},
-    {"enter_game", "LoadingModule", "enter_game", "ENTER_GAME"},
-    {"remind_update", "LoadingModule", "remind_update", "UPDATE_VERSION"},
-    {"force_update", "LoadingModule", "force_update", "UPDATE_VERSION"},
-    {"confirm", "LoadingModule", "confirm", nullptr},
-    {"cancel", "LoadingModule", "cancel", nullptr},
-    {"update_choose_recource", nullptr, "update_choose_recource", nullptr},
-    {"just_update_resource", nullptr, "just_update_resource", nullptr},
-    {"can_enter_game", nullptr, "can_enter_game", nullptr},
+constexpr TipSource kLoadingModuleTips[] = {
+    {"tips_defalut", "loading_tips_defalut", "NO_TIPS"},
+    {"file_releasing", "loading_tips_1", "RELEASE_FILES"},
+    {"deleay_enter", "loading_tips_2", nullptr},
+    {"get_verson", "loading_tips_3", "CHECKING_VERSION"},
+    {"file_uptateding", "loading_tips_4", "DOWNING_FILES"},
+    {"update_to_latest", "loading_tips_5", "UPDATE_VERSION"},
+    {"check_wifi", "loading_tips_6", "CHECK_WIFI"},
+    {"tips_checking_diff", "loading_tips_checking_diff", "CHECKING_VERSION"},
+    {"file_release", "file_release", "RELEASE_FILES"},
+    {"checking_diff", "checking_diff", "CHECKING_VERSION"},
+    {"get_config", "get_config", "CHECKING_VERSION"},
+    {"get_version", "get_version", "CHECKING_VERSION"},
+    {"get_version_diff", "get_version_diff", "CHECKING_VERSION"},
+    {"file_full", "file_full", nullptr},
+    {"down_fies", "down_fies", "DOWNING_FILES"},
+    {"enter_game", "enter_game", "ENTER_GAME"},
+    {"remind_update", "remind_update", "UPDATE_VERSION"},
+    {"force_update", "force_update", "UPDATE_VERSION"},
+    {"confirm", "confirm", nullptr},
+    {"cancel", "cancel", nullptr},
 };
+
+// Tips of AlertCnLanguage, under their own names; they have no built-in text.
+constexpr const char* kAlertTips[] = {"update_choose_recource", "just_update_resource", "can_enter_game"};
 
 }  // namespace
 
 void LoadingTips::Load(ScriptHost* host) {
     tips_.clear();
-    for (const TipSource& tip : kTips) {
+    for (const TipSource& tip : kLoadingModuleTips) {
         std::string text = tip.builtin ? LanguageConfig::Shared().GetString(tip.builtin) : std::string();
-        if (host) {
-            if (tip.table) {
-                config::ReadString(*host, {"ConfigTable", tip.table, tip.variable}, &text);
-            } else {
-                config::ReadString(*host, {"AlertCnLanguage", tip.variable}, &text);
-            }
-        }
+        if (host) config::ReadString(*host, {"ConfigTable", "LoadingModule", tip.variable}, &text);
         tips_[tip.key] = text;
+    }
+    for (const char* key : kAlertTips) {
+        std::string text;
+        if (host) config::ReadString(*host, {"AlertCnLanguage", key}, &text);
+        tips_[key] = text;
     }
 }
 

@@ -12,13 +12,9 @@ namespace {
 
 using stepstest::MemToolBalance;
 using stepstest::Request;
+using stepstest::RequesterPtr;
 using stepstest::ScriptedRequester;
 using stepstest::TakeBytes;
-
-struct RequesterDeleter {
-    void operator()(IHttpRequester* requester) const { IHttpRequester::Dettory(requester); }
-};
-using RequesterPtr = std::unique_ptr<IHttpRequester, RequesterDeleter>;
 
 class DownloadTest : public MemToolBalance {
 protected:

@@ -10,33 +10,15 @@
 namespace {
 
 using stepstest::HttpRequest;
-using stepstest::MemToolBalance;
-using stepstest::TakeBytes;
-
-struct RequesterDeleter {
-    void operator()(IHttpRequester* requester) const { IHttpRequester::Dettory(requester); }
-};
 
 // Plain requests (kind 1) and downloads saved below the game root (kind 3).
-class HttpStepTest : public MemToolBalance {
+class HttpStepTest : public stepstest::ServedStepTest {
 protected:
     void SetUp() override {
-        MemToolBalance::SetUp();
+        ServedStepTest::SetUp();
         host_.game_root = root_ / "game";
-        host_.remote_url = server_.Url("/cdn");
         std::filesystem::create_directories(host_.game_root);
     }
-    ResStepOutcome Run(ResLoadInfo& info, std::string& bytes) {
-        const ResStepOutcome outcome = ResLoadSteps::ExcuteHttpResRequest(host_, *requester_, info);
-        EXPECT_EQ(outcome == ResStepOutcome::kSuccess, info.result == RES_LOAD_SUCCESS);
-        bytes = TakeBytes(info);
-        return outcome;
-    }
-
-    packtest::TempDir root_;
-    ResTestServer server_;
-    stepstest::FakeStepHost host_;
-    std::unique_ptr<IHttpRequester, RequesterDeleter> requester_{IHttpRequester::Create()};
 };
 
 TEST_F(HttpStepTest, PlainRequestGivesTheBodyOrResult8) {

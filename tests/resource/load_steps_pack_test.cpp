@@ -17,13 +17,7 @@ namespace {
 using packtest::Bytes;
 using packtest::Info;
 using packtest::Record;
-using stepstest::MemToolBalance;
 using stepstest::Request;
-using stepstest::TakeBytes;
-
-struct RequesterDeleter {
-    void operator()(IHttpRequester* requester) const { IHttpRequester::Dettory(requester); }
-};
 
 struct LocalVersion {
     bool has = false;
@@ -40,28 +34,15 @@ LocalVersion LocalOf(BaseFilePack& pack, const std::string& path) {
 }
 
 // Packs under one game root, a resource server at "/cdn", and the step run on them.
-class PackStepTest : public MemToolBalance {
+class PackStepTest : public stepstest::ServedStepTest {
 protected:
     void SetUp() override {
-        MemToolBalance::SetUp();
+        ServedStepTest::SetUp();
         host_.game_root = root_.path();
-        host_.remote_url = server_.Url("/cdn");
     }
     void WriteList(const std::string& pack, const std::vector<packtest::WvfRecord>& records) {
         packtest::WriteBytes(PackVersionListPath(root_.path(), pack), packtest::BuildWvf(records, true));
     }
-    // Runs the step on info; returns its outcome, and its bytes (freed) through bytes.
-    ResStepOutcome Run(ResLoadInfo& info, std::string& bytes) {
-        const ResStepOutcome outcome = ResLoadSteps::ExcuteHttpResRequest(host_, *requester_, info);
-        EXPECT_EQ(outcome == ResStepOutcome::kSuccess, info.result == RES_LOAD_SUCCESS);
-        bytes = TakeBytes(info);
-        return outcome;
-    }
-
-    packtest::TempDir root_;
-    ResTestServer server_;
-    stepstest::FakeStepHost host_;
-    std::unique_ptr<IHttpRequester, RequesterDeleter> requester_{IHttpRequester::Create()};
 };
 
 TEST_F(PackStepTest, LocalCopiesMatchingTheListAreReadAndOthersFetchedAndStored) {
@@ -113,10 +94,7 @@ TEST_F(PackStepTest, PathsTheListDoesNotNameEndWithResult2AndNoRequest) {
     ASSERT_TRUE(pack.WriteFile(Info("/res/unlisted.png"), Bytes("LOCAL"), 5, 1, ""));
     for (const char* path : {"/res/unlisted.png", "/res/never.png", "/res/zero.png"}) {
         packtest::LogCapture log;
-        ResLoadInfo info = Request(path);
-        std::string bytes;
-        EXPECT_EQ(Run(info, bytes), ResStepOutcome::kDone) << path;
-        EXPECT_EQ(bytes, "<result 2>") << path;
+        EXPECT_TRUE(RunsTo(path, ResStepOutcome::kDone, "<result 2>")) << path;
         EXPECT_EQ(log.Count({"ExcuteHttpResRequest version error [", path}), 1u) << path;
         EXPECT_EQ(log.Count({"res_load_info->request_type[2] path[", path, "]   ExcuteHttpResRequest Fail"}), 1u);
     }
@@ -125,10 +103,7 @@ TEST_F(PackStepTest, PathsTheListDoesNotNameEndWithResult2AndNoRequest) {
 
 TEST_F(PackStepTest, PathOfNoPackFailsForARetry) {
     host_.packs = {};
-    ResLoadInfo info = Request("/res/a.png");
-    std::string bytes;
-    EXPECT_EQ(Run(info, bytes), ResStepOutcome::kFailed);
-    EXPECT_EQ(bytes, "<result 1>");
+    EXPECT_TRUE(RunsTo("/res/a.png", ResStepOutcome::kFailed, "<result 1>"));
 }
 
 // A development pack has no versions: what is on disk is read, nothing is fetched.
@@ -139,13 +114,8 @@ TEST_F(PackStepTest, DevelopmentPackIsReadButNeverFetched) {
     packtest::WriteBytes(root_ / "dev/a.png", "DISK");
     server_.Put("/cdn/dev/a.png", "SERVER");
     server_.Put("/cdn/dev/b.png", "SERVER");
-    std::string bytes;
-    ResLoadInfo present = Request("/dev/a.png");
-    EXPECT_EQ(Run(present, bytes), ResStepOutcome::kSuccess);
-    EXPECT_EQ(bytes, "DISK");
-    ResLoadInfo absent = Request("/dev/b.png");
-    EXPECT_EQ(Run(absent, bytes), ResStepOutcome::kDone);
-    EXPECT_EQ(bytes, "<result 2>");
+    EXPECT_TRUE(RunsTo("/dev/a.png", ResStepOutcome::kSuccess, "DISK"));
+    EXPECT_TRUE(RunsTo("/dev/b.png", ResStepOutcome::kDone, "<result 2>"));
     EXPECT_TRUE(server_.Requests().empty());
 }
 
@@ -162,17 +132,12 @@ TEST_F(PackStepTest, RowWithoutBytesIsFetchedAgainWhileTheListNamesAVersion) {
     std::filesystem::remove(root_ / "loose/gone.png");
     std::filesystem::remove(root_ / "loose/unversioned.png");
 
-    ResLoadInfo gone = Request("/loose/gone.png");
-    std::string bytes;
-    EXPECT_EQ(Run(gone, bytes), ResStepOutcome::kSuccess);
-    EXPECT_EQ(bytes, "FRESH");
+    EXPECT_TRUE(RunsTo("/loose/gone.png", ResStepOutcome::kSuccess, "FRESH"));
     EXPECT_EQ(packtest::ReadBytes(root_ / "loose/gone.png"), "FRESH");
     EXPECT_EQ(server_.Requests(), std::vector<std::string>{"/cdn/loose/gone.png?v1=4"});
 
     // Without a listed version there is nothing to ask the server for.
-    ResLoadInfo unversioned = Request("/loose/unversioned.png");
-    EXPECT_EQ(Run(unversioned, bytes), ResStepOutcome::kDone);
-    EXPECT_EQ(bytes, "<result 2>");
+    EXPECT_TRUE(RunsTo("/loose/unversioned.png", ResStepOutcome::kDone, "<result 2>"));
     EXPECT_EQ(server_.CountFor("/cdn/loose/unversioned.png"), 0u);
 }
 
@@ -192,9 +157,7 @@ TEST_F(PackStepTest, Md5MismatchOrServerDownStoresNothing) {
     EXPECT_EQ(server_.CountFor("/cdn/res/a.png"), 1u);
 
     host_.remote_url = "http://127.0.0.1:" + std::to_string(ResTestServer::ClosedPort());
-    ResLoadInfo down = Request("/res/a.png");
-    EXPECT_EQ(Run(down, bytes), ResStepOutcome::kFailed);
-    EXPECT_EQ(bytes, "<result 5>");
+    EXPECT_TRUE(RunsTo("/res/a.png", ResStepOutcome::kFailed, "<result 5>"));
 
     EXPECT_EQ(LocalOf(pack, "/res/a.png").version, 2);
     EXPECT_EQ(packtest::Take(pack.ReadFile(Info("/res/a.png"))), "OLD");
@@ -234,18 +197,11 @@ TEST_F(PackStepTest, StoredXmlArrivesInflated) {
     const std::string packed = stepstest::Compress("<ui/>");
     server_.Put("/cdn/res/ui.xml", packed);
     server_.Put("/cdn/res/ui.XML", packed);
-    std::string bytes;
-    ResLoadInfo lower = Request("/res/ui.xml");
-    EXPECT_EQ(Run(lower, bytes), ResStepOutcome::kSuccess);
-    EXPECT_EQ(bytes, "<ui/>");
-    ResLoadInfo upper = Request("/res/ui.XML");
-    EXPECT_EQ(Run(upper, bytes), ResStepOutcome::kSuccess);
-    EXPECT_EQ(bytes, packed);
+    EXPECT_TRUE(RunsTo("/res/ui.xml", ResStepOutcome::kSuccess, "<ui/>"));
+    EXPECT_TRUE(RunsTo("/res/ui.XML", ResStepOutcome::kSuccess, packed));
     // The pack keeps what the server sent; the next read inflates it again.
     EXPECT_EQ(packtest::Take(pack.ReadFile(Info("/res/ui.xml"))), packed);
-    ResLoadInfo again = Request("/res/ui.xml");
-    EXPECT_EQ(Run(again, bytes), ResStepOutcome::kSuccess);
-    EXPECT_EQ(bytes, "<ui/>");
+    EXPECT_TRUE(RunsTo("/res/ui.xml", ResStepOutcome::kSuccess, "<ui/>"));
     EXPECT_EQ(server_.CountFor("/cdn/res/ui.xml"), 1u);
 }
 
@@ -280,10 +236,8 @@ TEST_F(VersionListStepTest, BytesThatAreNoVersionListAreRefusedOnEveryPath) {
     for (const Case& c : cases)
         for (int32_t kind : {RES_REQUEST_PACK_OR_HTTP, RES_REQUEST_LOCAL}) {
             server_.Put(served, c.body);
-            ResLoadInfo info = Request("/version/remote/res.wvf", kind);
-            std::string bytes;
-            EXPECT_EQ(Run(info, bytes), ResStepOutcome::kFailed) << c.name << " kind " << kind;
-            EXPECT_EQ(bytes, "<result 1>") << c.name << " kind " << kind;
+            EXPECT_TRUE(RunsTo("/version/remote/res.wvf", ResStepOutcome::kFailed, "<result 1>", kind))
+                << c.name << " kind " << kind;
             EXPECT_EQ(packtest::ReadBytes(PackVersionListPath(root_.path(), "res")), previous_) << c.name;
             EXPECT_FALSE(LocalOf(*version_, "/version/remote/res.wvf").has) << c.name;
         }
@@ -301,10 +255,7 @@ TEST_F(VersionListStepTest, BytesThatAreNoVersionListAreRefusedOnEveryPath) {
 TEST_F(VersionListStepTest, SoundListIsStoredWithItsVersion) {
     const std::string list = packtest::BuildWvf({Record("/res/a.png", 2)}, true);
     server_.Put("/cdn/version/remote/res.wvf", list);
-    ResLoadInfo info = Request("/version/remote/res.wvf");
-    std::string bytes;
-    EXPECT_EQ(Run(info, bytes), ResStepOutcome::kSuccess);
-    EXPECT_EQ(bytes, list);
+    EXPECT_TRUE(RunsTo("/version/remote/res.wvf", ResStepOutcome::kSuccess, list));
     EXPECT_EQ(packtest::ReadBytes(PackVersionListPath(root_.path(), "res")), list);
     EXPECT_EQ(LocalOf(*version_, "/version/remote/res.wvf").version, 7);
 }

@@ -1,14 +1,17 @@
 #pragma once
 // What the load-step tests share: a service stand-in over real packs, a
-// requester that answers from a script, buffer accounting, and compressed text.
+// requester that answers from a script, a fixture with a real server and
+// requester, buffer accounting, and compressed text.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "ResTestServer.h"
 #include "http/IHttpRequester.h"
 #include "pack/PackTestSupport.h"
 #include "resource/MemTool.h"
@@ -95,6 +98,44 @@ inline std::string TakeBytes(ResLoadInfo& info) {
     MemTool::FreeResLoadInfo(info);
     return bytes;
 }
+
+struct RequesterDeleter {
+    void operator()(IHttpRequester* requester) const { IHttpRequester::Dettory(requester); }
+};
+using RequesterPtr = std::unique_ptr<IHttpRequester, RequesterDeleter>;
+
+// The whole step (ExcuteHttpResRequest) against a real server: a temporary root,
+// the resource server at "/cdn" and a real requester.
+class ServedStepTest : public MemToolBalance {
+protected:
+    void SetUp() override {
+        MemToolBalance::SetUp();
+        host_.remote_url = server_.Url("/cdn");
+    }
+    // Runs the step on info; returns its outcome, and its bytes (freed) through bytes.
+    ResStepOutcome Run(ResLoadInfo& info, std::string& bytes) {
+        const ResStepOutcome outcome = ResLoadSteps::ExcuteHttpResRequest(host_, *requester_, info);
+        EXPECT_EQ(outcome == ResStepOutcome::kSuccess, info.result == RES_LOAD_SUCCESS);
+        bytes = TakeBytes(info);
+        return outcome;
+    }
+    // Runs the step on a fresh request for path: whether it ends in outcome with
+    // bytes (see TakeBytes).
+    ::testing::AssertionResult RunsTo(const std::string& path, ResStepOutcome outcome, const std::string& bytes,
+                                      int32_t kind = RES_REQUEST_PACK_OR_HTTP) {
+        ResLoadInfo info = Request(path, kind);
+        std::string got;
+        const ResStepOutcome ended = Run(info, got);
+        if (ended == outcome && got == bytes) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << path << " ended with outcome " << static_cast<int>(ended) << " and \""
+                                             << got << "\"";
+    }
+
+    packtest::TempDir root_;
+    ResTestServer server_;
+    FakeStepHost host_;
+    RequesterPtr requester_{IHttpRequester::Create()};
+};
 
 // text compressed with a zlib (windowBits 15) or gzip (31) wrapper.
 inline std::string Compress(const std::string& text, int windowBits = 15) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "../pack/PackTestSupport.h"
 #include "update/DiffNameReply.h"
@@ -17,6 +18,7 @@
 
 namespace {
 
+using namespace std::string_literals;
 using packtest::ReadBytes;
 using packtest::WriteBytes;
 
@@ -64,26 +66,49 @@ TEST(LoadingDiffName, RepliesAndNames) {
         {R"({"code":0,"msg":"12_9.zip"})", true, 0, "12_9.zip"},
         {R"( { "msg" : "a.zip", "extra": {"x":[1,2,{"y":null}]}, "code": 3 } )", true, 3, "a.zip"},
         {R"({"code":0,"msg":"a\u00e9.zip"})", true, 0, "a\xC3\xA9.zip"},
-        {R"({"code":"0","msg":"a.zip"})", true, -1, "a.zip"},  // a text code is no code
+        // Only an integer is a code, only a string a name.
+        {R"({"code":"0","msg":"a.zip"})", true, -1, "a.zip"},
+        {R"({"code":0.0,"msg":"a.zip"})", true, -1, "a.zip"},
+        {R"({"code":true,"msg":7})", true, -1, ""},
+        {R"({"code":1,"code":0,"msg":"a.zip"})", true, 0, "a.zip"},  // the last one counts
+        {"{\"code\":0,\"msg\":\"a.zip\"} \r\n", true, 0, "a.zip"},
         {R"({"code":0,"msg":"a.zip")", false, -1, ""},
         {R"({"code":0,"msg":"a.zip"} trailing)", false, -1, ""},
+        {R"({"code":0,"msg":"a.zip"}{})", false, -1, ""},
+        {R"({"code":0,"msg":"a.zip",})", false, -1, ""},
+        {R"({'code':0,'msg':'a.zip'})", false, -1, ""},
+        {R"(["code",0])", false, -1, ""},
         {"<html>502</html>", false, -1, ""},
         {"", false, -1, ""},
     };
     for (const Case& c : cases) {
         DiffNameReply reply;
         EXPECT_EQ(ParseDiffNameReply(c.text, std::strlen(c.text), reply), c.parsed) << c.text;
+        EXPECT_EQ(reply.has_code, c.code != -1) << c.text;
         EXPECT_EQ(reply.code, c.code) << c.text;
         EXPECT_EQ(reply.msg, c.msg) << c.text;
     }
-    std::string deep(100, '[');
     DiffNameReply reply;
-    EXPECT_FALSE(ParseDiffNameReply(("{\"x\":" + deep).c_str(), deep.size() + 5, reply));
+    // The service's buffers end in a zero byte, which is not part of the text.
+    const std::string withZero = R"({"code":0,"msg":"a.zip"})"s + '\0';
+    EXPECT_TRUE(ParseDiffNameReply(withZero.data(), withZero.size(), reply));
+    EXPECT_EQ(reply.msg, "a.zip");
+    const std::string zeroInside = "{\"code\":0,"s + '\0' + R"("msg":"a.zip"})";
+    EXPECT_FALSE(ParseDiffNameReply(zeroInside.data(), zeroInside.size(), reply));
+    // Nesting is bounded, closed or not.
+    for (size_t depth : {size_t(100), size_t(20)}) {
+        const std::string deep = "{\"x\":" + std::string(depth, '[') + std::string(depth, ']') + ",\"code\":0}";
+        EXPECT_FALSE(ParseDiffNameReply(deep.c_str(), deep.size(), reply)) << depth;
+        EXPECT_FALSE(ParseDiffNameReply(deep.c_str(), 5 + depth, reply)) << depth;
+    }
+    const std::string shallow = "{\"x\":" + std::string(8, '[') + std::string(8, ']') + ",\"code\":0}";
+    EXPECT_TRUE(ParseDiffNameReply(shallow.c_str(), shallow.size(), reply));
+    EXPECT_EQ(reply.code, 0);
 
     EXPECT_EQ(ToLayout2Name("12_9.zip"), "12_9_v2.zip");
     EXPECT_EQ(ToLayout2Name("a.zip.zip"), "a_v2.zip_v2.zip");
     EXPECT_EQ(ToLayout2Name("plain"), "plain");
-    for (const char* bad : {"", "..", "../x.zip", "a/b.zip", "a b.zip", "a?x=1", "a%2f.zip", "a\\b"}) {
+    for (const char* bad : {"", "..", "../x.zip", "a/b.zip", "a b.zip", "a\tb.zip", "a?x=1", "a%2f.zip", "a\\b"}) {
         EXPECT_FALSE(IsSafeDiffListName(bad)) << bad;
     }
     EXPECT_TRUE(IsSafeDiffListName("12_9_v2.zip"));

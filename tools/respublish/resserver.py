@@ -15,32 +15,20 @@ Connections are kept alive; nothing is compressed. Every request is logged as
 "<request uri> <status> <body bytes sent>" in <work dir>/access.log.
 """
 import argparse
-import grp
 import os
-import pwd
-import shutil
 import signal
-import socket
-import subprocess
 import sys
 import tempfile
 import time
 
-CONFIG = """
-daemon off;
-master_process off;
-{user}
-pid {work}/nginx.pid;
-error_log {work}/error.log warn;
-events {{ worker_connections 1024; }}
-http {{
+sys.path.append(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import nginxrun  # noqa: E402
+from nginxrun import nginx_binary  # noqa: E402,F401  (the callers' check for nginx)
+
+# The http block of the configuration (nginxrun gives the rest).
+HTTP = """\
     log_format res '$request_uri $status $body_bytes_sent';
     access_log {work}/access.log res;
-    client_body_temp_path {work}/tmp/body;
-    proxy_temp_path {work}/tmp/proxy;
-    fastcgi_temp_path {work}/tmp/fastcgi;
-    uwsgi_temp_path {work}/tmp/uwsgi;
-    scgi_temp_path {work}/tmp/scgi;
     types {{ }}
     default_type application/octet-stream;
     sendfile on;
@@ -61,85 +49,36 @@ http {{
         location / {{ }}
         {slow}
     }}
-}}
 """
 
 
-def nginx_binary():
-    """The nginx program, or None when it is not installed."""
-    return shutil.which("nginx") or (os.path.exists("/usr/sbin/nginx") and "/usr/sbin/nginx") or None
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
-class ResServer:
+class ResServer(nginxrun.NginxProcess):
     """nginx over one published folder. rate (bytes/s per connection) slows the
     downloads of the files below slow_prefix, so that a test can stop the server
     in the middle of one, or see files arrive after the game was entered."""
 
     def __init__(self, root, rate=None, slow_prefix="/res/"):
+        super().__init__(tempfile.mkdtemp(prefix="resserver_"))
         self.root = os.path.abspath(root)
         self.rate = rate
         self.slow_prefix = slow_prefix
-        self.work = tempfile.mkdtemp(prefix="resserver_")
-        os.makedirs(os.path.join(self.work, "tmp"))
-        self.process = None
-        self.port = 0
 
     def base_url(self):
         return "http://127.0.0.1:%d/" % self.port
 
     def start(self, port=None):
         """Starts on port, or on a free one (retried a few times); returns self."""
-        binary = nginx_binary()
-        if binary is None:
-            raise RuntimeError("nginx is not installed (scripts/setup installs nginx-light)")
-        user = ""
-        if os.geteuid() == 0:
-            user = "user %s %s;" % (pwd.getpwuid(os.getuid()).pw_name, grp.getgrgid(os.getgid()).gr_name)
         slow = ""
         if self.rate:
             slow = "location ^~ %s { limit_rate %d; }" % (self.slow_prefix, self.rate)
-        for _ in range(1 if port else 5):
-            self.port = port or free_port()
-            conf = os.path.join(self.work, "nginx.conf")
-            with open(conf, "w") as out:
-                out.write(CONFIG.format(work=self.work, root=self.root, port=self.port, user=user, slow=slow))
-            self.process = subprocess.Popen([binary, "-p", self.work, "-c", conf, "-e", self.work + "/error.log"],
-                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            if self._wait_listening():
-                return self
-            self._end(signal.SIGKILL)
-        raise RuntimeError("nginx did not start: " + self.error_log())
-
-    def _wait_listening(self):
-        deadline = time.time() + 5
-        while time.time() < deadline:
-            if self.process.poll() is not None:
-                return False
-            try:
-                with socket.create_connection(("127.0.0.1", self.port), timeout=0.2):
-                    return True
-            except OSError:
-                time.sleep(0.02)
-        return False
-
-    def error_log(self):
-        try:
-            with open(os.path.join(self.work, "error.log")) as log:
-                return log.read()
-        except OSError:
-            return ""
+        self.launch(lambda port: HTTP.format(work=self.work, root=self.root, port=port, slow=slow), port)
+        return self
 
     def access_log(self):
         """(uri, status, body bytes) per finished request, in the order logged."""
         entries = []
         try:
-            with open(os.path.join(self.work, "access.log")) as log:
+            with open(self.log_path("access.log")) as log:
                 for line in log:
                     fields = line.split()
                     if len(fields) == 3:
@@ -150,28 +89,17 @@ class ResServer:
 
     def clear_log(self):
         """Forgets the requests so far (nginx keeps appending to the same file)."""
-        path = os.path.join(self.work, "access.log")
+        path = self.log_path("access.log")
         if os.path.exists(path):
             with open(path, "r+") as log:
                 log.truncate(0)
 
     def kill(self):
         """Ends nginx at once, cutting every transfer short; the port can be reused."""
-        self._end(signal.SIGKILL)
-
-    def _end(self, sig):
-        if self.process is not None and self.process.poll() is None:
-            self.process.send_signal(sig)
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        self.process = None
+        self.end(signal.SIGKILL)
 
     def stop(self):
-        self._end(signal.SIGTERM)
-        shutil.rmtree(self.work, ignore_errors=True)
+        self.remove()
 
 
 def main():
@@ -184,7 +112,7 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
     print(server.base_url(), flush=True)
     try:
-        while server.process.poll() is None:
+        while server.running():
             time.sleep(0.5)
     except KeyboardInterrupt:
         pass

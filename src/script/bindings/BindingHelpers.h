@@ -16,6 +16,17 @@ inline void RegisterClass(lua_State* L, const char* name, const char* base,
     tolua_endmodule(L);
 }
 
+// Opens a binding module that holds one class: declares its type and registers
+// it in the global module (see RegisterClass).
+inline void OpenSingleClassModule(lua_State* L, const char* name, const char* base,
+                                  std::initializer_list<luaL_Reg> functions) {
+    tolua_usertype(L, name);
+    tolua_module(L, nullptr, 0);
+    tolua_beginmodule(L, nullptr);
+    RegisterClass(L, name, base, functions);
+    tolua_endmodule(L);
+}
+
 // Class functions are called as Class.f(...) and as Class:f(...): the index of the first real argument.
 inline int FirstArgument(lua_State* L) { return lua_istable(L, 1) ? 2 : 1; }
 

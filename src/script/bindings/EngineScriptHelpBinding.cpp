@@ -299,15 +299,11 @@ int w_CheckNeedUpdateFiles(lua_State* L) {
 }  // namespace
 
 void OpenEngineScriptHelpBinding(lua_State* L) {
-    tolua_usertype(L, kType);
-    tolua_module(L, nullptr, 0);
-    tolua_beginmodule(L, nullptr);
-    RegisterClass(L, kType, "Ref",
-                  {{"create", w_create},
-                   {"RequestAsyncLoad", w_RequestAsyncLoad},
-                   {"AsyncHttpRequest", w_AsyncHttpRequest},
-                   {"AsyncHttpRequestSaveFile", w_AsyncHttpRequestSaveFile},
-                   {"CancelAsyncHttpRequest", w_CancelAsyncHttpRequest},
-                   {"CheckNeedUpdateFiles", w_CheckNeedUpdateFiles}});
-    tolua_endmodule(L);
+    OpenSingleClassModule(L, kType, "Ref",
+                          {{"create", w_create},
+                          {"RequestAsyncLoad", w_RequestAsyncLoad},
+                          {"AsyncHttpRequest", w_AsyncHttpRequest},
+                          {"AsyncHttpRequestSaveFile", w_AsyncHttpRequestSaveFile},
+                          {"CancelAsyncHttpRequest", w_CancelAsyncHttpRequest},
+                          {"CheckNeedUpdateFiles", w_CheckNeedUpdateFiles}});
 }
