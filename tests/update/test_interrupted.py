@@ -18,7 +18,11 @@ class InterruptedTest(updatelib.UpdateCase):
         self.put(FILES)
         self.publish()
         client = updatelib.Client(self)
-        proc = client.launch_async(frames=12000)
+        # Frames run back to back while nginx sends in real time, so how many pass
+        # before the kill varies with the machine. After it, every file still
+        # wanted takes 1 + 6 attempts 5 s apart on the virtual clock: 100 ms
+        # steps leave room for all of them within the frame limit on any machine.
+        proc = client.launch_async(frames=12000, step_ms=100)
         try:
             arrived = lambda: any(uri.startswith("/res/big/") and status == 200
                                   for uri, status, size in self.server.access_log())

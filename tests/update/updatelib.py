@@ -105,10 +105,10 @@ class Client:
             args += ["--frames", str(frames)]
         return self.world.run(*args, timeout_ms=timeout_ms)
 
-    def launch_async(self, *extra, frames=None, timeout_ms=60000):
+    def launch_async(self, *extra, frames=None, timeout_ms=60000, step_ms=hostlib.STEP_MS):
         """The same run as a Popen, for tests that act on the server meanwhile."""
         args = [GAMEHOST, "--root", self.world.root, "--assets", self.world.assets, "--fixed-step",
-                str(hostlib.STEP_MS), "--timeout-ms", str(timeout_ms), "--size", "64x64"] + [str(a) for a in extra]
+                str(step_ms), "--timeout-ms", str(timeout_ms), "--size", "64x64"] + [str(a) for a in extra]
         if frames:
             args += ["--frames", str(frames)]
         env = dict(os.environ, EGL_PLATFORM="surfaceless")
