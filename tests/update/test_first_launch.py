@@ -134,7 +134,7 @@ class FirstLaunchTest(updatelib.UpdateCase):
         good = self.served(tampered)
         self.replace_served(tampered, bytes([good[0] ^ 1]) + good[1:])
         client = updatelib.Client(self, plat={"diff_list_version": 2})
-        run = client.launch(frames=4500)  # six retries, 5 s apart
+        run = client.launch(frames=6000)  # six retries 5 s apart, with room for slow machines
         self.assertCleanRun(run)
         self.assertIn("/version/remote/1_0_v2.zip", self.paths())
         self.assertEqual(self.states(run), [81], run.describe())

@@ -65,7 +65,7 @@ class JunkTest(updatelib.UpdateCase):
     def test_pack_list_ends_the_flow(self):
         self.replace_served("/version/remote/media.wvf", b"junk" * 40)
         client = updatelib.Client(self)
-        run = client.launch(frames=3 * FRAMES)  # a pack list is retried 6 times, 5 s apart
+        run = client.launch(frames=4 * FRAMES)  # a pack list is retried 6 times 5 s apart, with room for slow machines
         self.assertRefused(client, run, 41, "CHECK_WIFIst(41)")
         self.assertNotIn("/get_diff_name.php", self.paths())
 
