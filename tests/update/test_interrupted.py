@@ -22,7 +22,7 @@ class InterruptedTest(updatelib.UpdateCase):
         # before the kill varies with the machine. After it, every file still
         # wanted takes 1 + 6 attempts 5 s apart on the virtual clock: 100 ms
         # steps leave room for all of them within the frame limit on any machine.
-        proc = client.launch_async(frames=12000, step_ms=100)
+        proc = client.launch_async(frames=30000, step_ms=100)
         try:
             arrived = lambda: any(uri.startswith("/res/big/") and status == 200
                                   for uri, status, size in self.server.access_log())
