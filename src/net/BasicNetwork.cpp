@@ -92,7 +92,7 @@ bool BasicNetwork::SetWatchLocked(const RegisterTableItem& item, bool write) {
     return epoll_ctl(epoll_, EPOLL_CTL_MOD, item.handler->fd, &event) == 0;
 }
 
-uint32_t BasicNetwork::Add(BasicNetworkHandler* handler) {
+uint32_t BasicNetwork::Add(BasicNetworkHandler* handler, bool reading) {
     if (handler == nullptr || handler->fd < 0 || epoll_ < 0) return kInvalidConnId;
     MutexLock lock(tableMutex_);
     uint32_t id = table_.Insert(handler);
@@ -101,7 +101,7 @@ uint32_t BasicNetwork::Add(BasicNetworkHandler* handler) {
     handler->id = id;
     handler->generation = item.generation;
     epoll_event event{};
-    event.events = EPOLLIN | EPOLLET;
+    event.events = reading ? EPOLLIN | EPOLLET : EPOLLET;
     event.data.u64 = Token(id, item.generation);
     if (epoll_ctl(epoll_, EPOLL_CTL_ADD, handler->fd, &event) != 0) {
         table_.Erase(id);
@@ -111,6 +111,17 @@ uint32_t BasicNetwork::Add(BasicNetworkHandler* handler) {
         return kInvalidConnId;
     }
     return id;
+}
+
+bool BasicNetwork::StartReading(uint32_t id) {
+    MutexLock lock(tableMutex_);
+    RegisterTableItem* item = table_.Find(id);
+    if (item == nullptr) return false;
+    epoll_event event{};
+    event.events = EPOLLIN | EPOLLET;
+    event.data.u64 = Token(id, item->generation);
+    // A modified edge-triggered entry reports data that is already waiting.
+    return epoll_ctl(epoll_, EPOLL_CTL_MOD, item->handler->fd, &event) == 0;
 }
 
 bool BasicNetwork::SendPackage(uint32_t id, const void* data, int32_t len) {

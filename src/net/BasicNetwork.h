@@ -40,9 +40,13 @@ public:
     void Stop();
     bool IsRunning() const { return !stop_.load(); }
 
-    // Any thread: registers handler for reading and gives it its id; kInvalidConnId
-    // (and the handler not taken) when epoll refuses the descriptor.
-    uint32_t Add(BasicNetworkHandler* handler);
+    // Any thread: registers handler and gives it its id; kInvalidConnId (and the
+    // handler not taken) when epoll refuses the descriptor. With reading false
+    // nothing is read from it until StartReading (its owner announces it first).
+    uint32_t Add(BasicNetworkHandler* handler, bool reading = true);
+    // Any thread: starts reading a handler added with reading false; whatever
+    // arrived meanwhile is read at once. False when the id names nothing live.
+    bool StartReading(uint32_t id);
     // Any thread: queues one frame (4-byte length + data) on a live connection.
     bool SendPackage(uint32_t id, const void* data, int32_t len);
     // Any thread: queues a live connection or listener for closing on the socket

@@ -60,9 +60,7 @@ void Network::Update() {
     if (!basic_.IsRunning()) return;
     // Results first: a new connection's first message must not arrive before
     // the script learned its id.
-    ConnectResult result;
-    while (results_.Pop(&result, 0))
-        callback_->OnConnect(result.ok, result.seq, result.connId, result.ip, result.port);
+    DeliverResults();
     while (!heldDisconnects_.empty() && basic_.IsRunning()) {
         Job* job = heldDisconnects_.front();
         heldDisconnects_.pop_front();
@@ -70,8 +68,19 @@ void Network::Update() {
     }
     Job* job = nullptr;
     unsigned budget = jobs_.Capacity();
-    while (budget-- > 0 && basic_.IsRunning() && jobs_.Pop(&job, 0)) Deliver(job);
+    while (budget-- > 0 && basic_.IsRunning() && jobs_.Pop(&job, 0)) {
+        // A connection is read only once its result is queued, so a result that
+        // came in while this loop ran goes before that connection's first job.
+        DeliverResults();
+        Deliver(job);
+    }
     basic_.NotifyDrained();
+}
+
+void Network::DeliverResults() {
+    ConnectResult result;
+    while (results_.Pop(&result, 0))
+        callback_->OnConnect(result.ok, result.seq, result.connId, result.ip, result.port);
 }
 
 bool Network::Listen(uint16_t port, int backlog, const char* ip, uint32_t* outId) {
@@ -96,6 +105,10 @@ bool Network::Connect(const char* ip, uint16_t port, uint32_t* outId, unsigned t
 }
 
 bool Network::Connect(uint32_t ip, uint16_t port, uint32_t* outId, unsigned timeoutMs) {
+    return Open(ip, port, outId, timeoutMs, true);
+}
+
+bool Network::Open(uint32_t ip, uint16_t port, uint32_t* outId, unsigned timeoutMs, bool reading) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(ip);
@@ -103,7 +116,7 @@ bool Network::Connect(uint32_t ip, uint16_t port, uint32_t* outId, unsigned time
     int fd = PISocket::Connect(address, timeoutMs);
     if (fd < 0) return false;
     auto* connection = new TcpHandler(fd, static_cast<int32_t>(config_.maxMessageLength));
-    uint32_t id = basic_.Add(connection);
+    uint32_t id = basic_.Add(connection, reading);
     if (id == kInvalidConnId) {
         delete connection;
         return false;
@@ -161,14 +174,18 @@ void Network::ConnectLoop() {
         }
         requestsWaiting_.fetch_sub(1);
         uint32_t connId = kInvalidConnId;
-        bool ok = Connect(request.ip, request.port, &connId, request.timeoutMs);
+        // Not read until its result is queued: the script learns the id before
+        // anything that arrives on the connection.
+        bool ok = Open(request.ip, request.port, &connId, request.timeoutMs, false);
         ConnectResult result{request.seq, request.ip, request.port, ok, ok ? connId : kInvalidConnId};
-        while (!results_.Push(result, 100)) {
+        bool queued = false;
+        while (!(queued = results_.Push(result, 100))) {
             if (connectRunning_.load()) continue;
             // Nobody will hear of this connection: close it rather than leak it.
             if (ok) basic_.Disconnect(connId);
             break;
         }
+        if (queued && ok) basic_.StartReading(connId);
     }
 }
 

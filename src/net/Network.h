@@ -81,6 +81,10 @@ public:
     BasicNetwork& Basic() { return basic_; }
 
 private:
+    // Connect with the choice of reading at once (see BasicNetwork::Add).
+    bool Open(uint32_t ip, uint16_t port, uint32_t* outId, unsigned timeoutMs, bool reading);
+    // Tells the callback of every finished asynchronous connect.
+    void DeliverResults();
     static void* ConnectThreadMain(void* self);
     void ConnectLoop();
     bool StartConnectThreads();

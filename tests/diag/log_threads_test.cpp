@@ -58,7 +58,9 @@ TEST_F(LogTest, ReleaseAfterCloseWhileThreadsStillLog) {
     stop = true;
     for (auto& thread : threads) thread.join();
 
-    std::string text = ReadFile(Path("client.log"));
+    // A slow machine lets the workers log past the 1 MiB rotation before the
+    // close: the lines are then in both files.
+    std::string text = ReadFile(Path("client_1.log")) + ReadFile(Path("client.log"));
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
     std::regex layout(R"(\[[-0-9: ]{19}\] (engine \(Info\): worker \d line \d+|lua \(Warning\): script line))");

@@ -1,6 +1,8 @@
 // The transport against real loopback peers: framing on the wire, connection
 // events, failures, backlog and restart.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -209,6 +211,29 @@ TEST_F(Transport, AsyncConnectIsAnnouncedBeforeTheFirstMessage) {
     EXPECT_TRUE(recorder_.events[0].ok);
     EXPECT_EQ(seq, recorder_.events[0].seq);
     EXPECT_EQ(recorder_.events[0].connId, recorder_.events[1].connId);
+}
+
+// The connect thread registers a new connection without reading it and starts
+// reading only once its result is queued: what a quick peer sent meanwhile must
+// wait, then arrive whole.
+TEST_F(Transport, AConnectionAddedWithoutReadingIsReadOnlyOnceStarted) {
+    Listener listener;
+    Peer client = Peer::ConnectTo(listener.Port());
+    ASSERT_TRUE(client.Valid());
+    Peer peer = listener.Accept();
+    ASSERT_TRUE(peer.SendAll(Frame("early")));
+    // The handler owns its descriptor; the socket reads as the connect path leaves it.
+    const int fd = dup(client.Fd());
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    auto* handler = new TcpHandler(fd, kMaxFrame);
+    const uint32_t id = network_.Basic().Add(handler, false);
+    ASSERT_NE(kInvalidConnId, id);
+    EXPECT_EQ(0u, Settle(150));
+    ASSERT_TRUE(network_.Basic().StartReading(id));
+    ASSERT_TRUE(PumpCount(NetEvent::Recv, 1));
+    EXPECT_EQ(id, recorder_.Of(NetEvent::Recv)[0].connId);
+    EXPECT_EQ("early", recorder_.Of(NetEvent::Recv)[0].data);
+    EXPECT_FALSE(network_.Basic().StartReading(kInvalidConnId));
 }
 
 TEST_F(Transport, ListeningAcceptsPeersAndKnowsWhereTheyComeFrom) {
