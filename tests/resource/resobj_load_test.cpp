@@ -3,6 +3,7 @@
 // loads and embedded bytes.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,71 @@ TEST_F(ResObjLoad, CancelFreesOnlyThatListener) {
     EXPECT_EQ(events_, (Events{"free:d"}));
     Frame();
     EXPECT_EQ(events_, (Events{"free:d", "told:e:ok", "free:e"}));
+}
+
+// Runs a hook when told, then records like RecordingListener.
+class HookListener final : public ResObj::Listner {
+public:
+    HookListener(Events* events, std::string tag, std::function<void()> hook)
+        : events_(events), tag_(std::move(tag)), hook_(std::move(hook)) {}
+    void OnPreparedCompleted(ResObj* obj) override {
+        events_->push_back("told:" + tag_ + (obj->IsOk() ? ":ok" : ":fail"));
+        hook_();
+    }
+    void Free() override {
+        events_->push_back("free:" + tag_);
+        delete this;
+    }
+
+private:
+    ~HookListener() = default;
+    Events* events_;
+    std::string tag_;
+    std::function<void()> hook_;
+};
+
+// A listener told first drops the others (its scene went, taking their owners
+// with it): they are freed there and then, and never told afterwards.
+TEST_F(ResObjLoad, ListenersDroppedByAnEarlierOneOfTheSameRoundAreNotTold) {
+    struct Case {
+        const char* name;
+        bool deferred;     // told from the next update, else when the load ends
+        bool destroy_all;  // else b alone is cancelled
+        Events expected;
+    };
+    const Case cases[] = {
+        {"cancel while loading", false, false, {"told:a:ok", "free:b", "free:a", "told:c:ok", "free:c"}},
+        {"cancel a deferred call", true, false, {"told:a:ok", "free:b", "free:a", "told:c:ok", "free:c"}},
+        {"destroy all deferred calls", true, true, {"told:a:ok", "free:b", "free:c", "free:a"}},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "/round/" + std::to_string(++round) + ".dat";
+        ResObj* obj = nullptr;
+        if (c.deferred) {
+            manager_.AsyncLoad(name, nullptr, &obj);
+            loader_.CompleteAll();
+        }
+        events_.clear();
+        uint64_t id_b = 0;
+        const auto drop = [&] {
+            if (c.destroy_all)
+                manager_.DestroyAll();
+            else
+                manager_.CancelAsyncLoad(name, id_b);
+        };
+        manager_.AsyncLoad(name, new HookListener(&events_, "a", drop), &obj);
+        id_b = manager_.AsyncLoad(name, Listener("b"), &obj);
+        manager_.AsyncLoad(name, Listener("c"), &obj);
+        if (c.deferred)
+            Frame();
+        else
+            loader_.CompleteAll();
+        EXPECT_EQ(events_, c.expected);
+        Frame();
+        EXPECT_EQ(events_, c.expected) << "nothing more comes later";
+    }
 }
 
 TEST_F(ResObjLoad, ADeferredCallForAPartReleasesThePartAfterwards) {

@@ -100,6 +100,58 @@ TEST_F(ServiceLifecycleTest, StopFreesPendingCallersWithoutCompletingThem) {
     EXPECT_TRUE(log_.CompletedOf(4).empty());
 }
 
+// A caller whose Free() asks for another file, as a batch whose end starts the
+// next batch does.
+class AskAgainOnFree final : public IResourceLoadListner {
+public:
+    explicit AskAgainOnFree(std::function<void()> ask) : ask_(std::move(ask)) {}
+    void OperationCompleted(unsigned long long, ResLoadInfo&) override {}
+    void Free() override {
+        ask_();
+        delete this;
+    }
+
+private:
+    ~AskAgainOnFree() = default;
+    std::function<void()> ask_;
+};
+
+TEST_F(ServiceLifecycleTest, RequestsMadeFromAFreeDuringStopStayPendingAndAreServedLater) {
+    constexpr int kCallers = 20;
+    for (int i = 0; i < kCallers; ++i) {
+        const std::string later = "/dev/later" + std::to_string(i) + ".txt";
+        WriteBytes(root_ / later.substr(1), "later " + std::to_string(i));
+        const std::string first = "/dev/first" + std::to_string(i) + ".txt";
+        service_->RequestAsyncLoad(first.c_str(), new AskAgainOnFree([this, later, i] { Load(later, i + 1); }), 0,
+                                   RES_REQUEST_LOCAL, RES_HTTP_RETRY_NONE, "");
+    }
+    service_->Stop();  // the loader never ran: every first caller is pending
+    EXPECT_EQ(log_.Frees(), 0) << "the requests made meanwhile are not dropped";
+    EXPECT_EQ(service_->PendingRequestCount(), size_t(kCallers));
+
+    service_->Start();
+    ASSERT_TRUE(PumpUntilFreed(kCallers));
+    for (int i = 0; i < kCallers; ++i)
+        EXPECT_EQ(log_.Only(i + 1).bytes, "later " + std::to_string(i));
+}
+
+TEST_F(ServiceLifecycleTest, RequestsMadeFromAFreeWhileTheServiceGoesAreFreedToo) {
+    constexpr int kCallers = 20;
+    for (int i = 0; i < kCallers; ++i) {
+        const std::string first = "/dev/first" + std::to_string(i) + ".txt";
+        service_->RequestAsyncLoad(first.c_str(), new AskAgainOnFree([this, i] {
+                                       Load("/dev/later" + std::to_string(i) + ".txt", 2 * i + 1);
+                                       Load("/dev/" + std::string(300, 'x'), 2 * i + 2);  // refused
+                                   }),
+                                   0, RES_REQUEST_LOCAL, RES_HTTP_RETRY_NONE, "");
+    }
+    service_->release();
+    service_ = nullptr;
+    for (int tag = 1; tag <= 2 * kCallers; ++tag)
+        EXPECT_EQ(log_.FreesOf(tag), 1) << tag;
+    EXPECT_TRUE(log_.CompletedOrder().empty());
+}
+
 TEST_F(ServiceLifecycleTest, AServerCallerJoinedToALocalReadIsNotGivenAStaleCopy) {
     struct Case {
         const char* name;

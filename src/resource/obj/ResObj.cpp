@@ -212,23 +212,35 @@ void ResObj::AddLoadedListner(uint64_t id, Listner* listener) {
 }
 
 void ResObj::RemoveLoadedListner(uint64_t id) {
+    std::map<uint64_t, Listner*>* owner = &listeners_;
     auto it = listeners_.find(id);
-    if (it == listeners_.end()) return;
+    // One told earlier in this notification may cancel another (whose caller
+    // may be gone once the cancel returns).
+    for (NotifyFrame* frame = notifying_; it == owner->end() && frame; frame = frame->outer) {
+        owner = frame->untold;
+        it = owner->find(id);
+    }
+    if (it == owner->end()) return;
     Listner* listener = it->second;
-    listeners_.erase(it);
+    owner->erase(it);
     listener->Free();
 }
 
 void ResObj::CallLoadedListners() {
     if (listeners_.empty()) return;
-    std::map<uint64_t, Listner*> told;
-    told.swap(listeners_);
+    std::map<uint64_t, Listner*> untold;
+    untold.swap(listeners_);
+    NotifyFrame frame{&untold, notifying_};
+    notifying_ = &frame;
     // A listener may let go of the object or remove it from its manager.
     retain();
-    for (auto& [id, listener] : told) {
+    while (!untold.empty()) {
+        Listner* listener = untold.begin()->second;
+        untold.erase(untold.begin());
         listener->OnPreparedCompleted(this);
         listener->Free();
     }
+    notifying_ = frame.outer;
     release(false);
 }
 

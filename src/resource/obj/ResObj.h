@@ -100,7 +100,8 @@ public:
 
     // Registers a waiting listener under request id (owned from now on).
     void AddLoadedListner(uint64_t id, Listner* listener);
-    // Frees the listener of id, if any; the load goes on.
+    // Frees the listener of id, if any (also one a notification under way has
+    // not reached yet, which is then not told); the load goes on.
     void RemoveLoadedListner(uint64_t id);
     bool HasLoadedListner(uint64_t id) const { return listeners_.count(id) != 0; }
     size_t LoadedListnerCount() const { return listeners_.size(); }
@@ -173,6 +174,13 @@ protected:
 private:
     void FreeRawStream();
 
+    // A notification under way: the listeners swapped out and not yet told.
+    // Removing one of them must still free it untold.
+    struct NotifyFrame {
+        std::map<uint64_t, Listner*>* untold;
+        NotifyFrame* outer;
+    };
+
     std::string name_;
     uint32_t handle_ = 0;
     int32_t state_ = RES_STATE_IDLE;
@@ -190,4 +198,5 @@ private:
     uint32_t extra_value_ = 0;
     bool extra_flag_ = false;
     int32_t owner_count_ = 0;
+    NotifyFrame* notifying_ = nullptr;
 };

@@ -92,14 +92,18 @@ void ResObjManager::AddDelayCall(ResObj::Listner* listener, ResObj* obj, uint64_
 
 void ResObjManager::CancelAsyncLoad(const std::string& name, uint64_t id) {
     ResObj* obj = GetByName(name);
-    for (auto it = deferred_.begin(); it != deferred_.end(); ++it) {
-        if (it->request_id != id || it->obj != obj) continue;
-        DelayCallListner entry = *it;
-        deferred_.erase(it);
-        entry.listener->Free();
-        entry.obj->SubRelease(entry.part_name);
-        entry.obj->release(false);
-        return;
+    std::vector<std::list<DelayCallListner>*> lists{&deferred_};
+    lists.insert(lists.end(), running_.begin(), running_.end());
+    for (std::list<DelayCallListner>* list : lists) {
+        for (auto it = list->begin(); it != list->end(); ++it) {
+            if (it->request_id != id || it->obj != obj) continue;
+            DelayCallListner entry = *it;
+            list->erase(it);
+            entry.listener->Free();
+            entry.obj->SubRelease(entry.part_name);
+            entry.obj->release(false);
+            return;
+        }
     }
     if (obj) obj->RemoveLoadedListner(id);
 }
@@ -148,14 +152,19 @@ void ResObjManager::update(float dt) {
 
 void ResObjManager::RunDeferredCalls() {
     if (deferred_.empty()) return;
+    // Calls added by these calls wait for the next update.
     std::list<DelayCallListner> due;
     due.swap(deferred_);
-    for (DelayCallListner& entry : due) {
+    running_.push_back(&due);
+    while (!due.empty()) {
+        const DelayCallListner entry = due.front();
+        due.pop_front();
         entry.listener->OnPreparedCompleted(entry.obj);
         entry.listener->Free();
         entry.obj->SubRelease(entry.part_name);
         entry.obj->release(false);
     }
+    running_.pop_back();
 }
 
 void ResObjManager::RunFastReleases() {
@@ -185,6 +194,8 @@ void ResObjManager::RunTimedReleases() {
 void ResObjManager::DestroyAll() {
     std::list<DelayCallListner> deferred;
     deferred.swap(deferred_);
+    for (std::list<DelayCallListner>* running : running_)
+        deferred.splice(deferred.end(), *running);
     for (DelayCallListner& entry : deferred) {
         entry.listener->Free();
         entry.obj->SubRelease(entry.part_name);

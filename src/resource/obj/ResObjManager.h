@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "eng/Ref.h"
 #include "resource/obj/ResObj.h"
@@ -107,6 +108,9 @@ private:
     std::map<uint32_t, ResObj*> by_handle_;
     ResReleaseQueue queue_;
     std::list<DelayCallListner> deferred_;
+    // Deferred calls taken by update() and not yet made (innermost last): a
+    // cancel or DestroyAll from inside a call still reaches them.
+    std::vector<std::list<DelayCallListner>*> running_;
     int32_t delay_release_time_ = kDefaultDelayReleaseTime;
     uint32_t request_id_counter_ = 0;
     int32_t delay_mem_ = 0;

@@ -20,6 +20,9 @@ ResService::ResService(int mode) : impl_(new Impl) {
 
 ResService::~ResService() {
     Stop();
+    // Listeners freed by Stop() may have asked again; nobody will serve those now.
+    while (!impl_->requests.empty() || !impl_->refused.empty())
+        impl_->FreeEverythingPending();
     {
         MutexLock lock(impl_->pack_lock);
         impl_->packs.clear();

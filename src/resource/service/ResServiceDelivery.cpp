@@ -94,15 +94,8 @@ void ResService::Impl::FreeRefusedListeners() {
 }
 
 void ResService::Impl::FreeEverythingPending() {
-    for (auto& [hash, request] : requests) {
-        for (ResCallbackInfo* caller : request->callbacks) {
-            caller->listener->Free();
-            delete caller;
-        }
-        delete request;
-    }
-    requests.clear();
-    ids.clear();
+    // The records go first: a request that a Free() below makes keeps its queue
+    // entry and stays pending (served after the next Start()).
     // Delivered entries are gone from the batch; the one being delivered (a
     // Stop() from inside a callback) is update()'s to finish.
     for (size_t i = batch_next; i < batch.size(); ++i)
@@ -120,5 +113,17 @@ void ResService::Impl::FreeEverythingPending() {
             left.push_back(std::move(info));
     for (ResLoadRecord& info : left)
         MemTool::FreeResLoadInfo(*info);
+
+    // Out of the map before any listener runs: Free() may make new requests.
+    std::map<PathHashInfo, ResRequest*> pending;
+    pending.swap(requests);
+    for (auto& [hash, request] : pending) {
+        for (ResCallbackInfo* caller : request->callbacks) {
+            ids.erase(caller->request_id);
+            caller->listener->Free();
+            delete caller;
+        }
+        delete request;
+    }
     FreeRefusedListeners();
 }
