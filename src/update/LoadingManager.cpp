@@ -115,6 +115,7 @@ void CCLoadingManager::Stop() {
     diff_cgi_.clear();
     release_steps_left_ = 0;
     release_steps_done_ = 0;
+    phase_frames_ = 0;
     flow_ended_ = true;
 
     slot_.Unschedule(this);
@@ -169,6 +170,9 @@ void CCLoadingManager::BeginRun(ILoadFinishListner* listener, const char* versio
     settings_ = ReadLoadingSettings(host);
     counters_ = Counters();
     downloads_.clear();
+    // The bar creeps from the start of its band again, even where the new run
+    // begins in the phase the old one ended in.
+    phase_frames_ = 0;
     flow_ended_ = false;
     finish_next_frame_ = false;
     finished_ = false;

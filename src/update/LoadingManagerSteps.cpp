@@ -193,8 +193,15 @@ void CCLoadingManager::OnAsyncLoadVersionFinsh(ResLoadInfo& info) {
         return;
     }
     std::vector<std::string> lists;
+    BaseFilePack* versionPack = service->GetFilePack("version");
     for (const RealPathInfo& file : outdated) {
         if (std::strstr(file.path, "version.wvf")) continue;
+        // Only the packs' own lists come this way: any other file the list names
+        // would land in its pack past the difference list and its digests.
+        if (service->FindExpectFilePack(file) != versionPack) {
+            CCLog(3, "version list names a file outside the version pack [%s]", file.path);
+            continue;
+        }
         lists.emplace_back(file.path);
     }
     if (!lists.empty()) {

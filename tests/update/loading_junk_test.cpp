@@ -95,6 +95,22 @@ TEST_F(LoadingJunkTest, VersionListJunkEndsIn32AndKeepsThePreviousList) {
     }
 }
 
+// The version list may name only the packs' own lists: a script it names as
+// well would be stored past the difference list and its digests.
+TEST_F(LoadingJunkTest, VersionListNamingAnotherPacksFileDoesNotFetchIt) {
+    server_->Put("/res/platform/platform.lua", "os.exit()");
+    server_->Put("/diff/version/remote/version.wvf",
+                packtest::BuildWvf({packtest::Record(kVersionList, 1), packtest::Record("/version/remote/bin.wvf", 1),
+                                    packtest::Record("/version/remote/media.wvf", 1),
+                                    packtest::Record("/platform/platform.lua", 1)},
+                                   true));
+    EXPECT_EQ(RunOnce(), LoadingState::kLoadingSuccess);
+    EXPECT_EQ(Count("/res/platform/platform.lua"), 0u);
+    EXPECT_FALSE(packtest::fs::exists(root_ + "/platform/platform.lua"));
+    EXPECT_EQ(Count("/res/version/remote/media.wvf"), 1u);
+    EXPECT_EQ(log_.Count({"Warning", "outside the version pack [/platform/platform.lua]"}), 1u);
+}
+
 TEST_F(LoadingJunkTest, PackListJunkEndsTheFlowIn41) {
     server_->Put("/res/version/remote/media.wvf", std::string(160, 'j'));
     EXPECT_EQ(RunOnce(), LoadingState::kPackListsFailed);

@@ -191,6 +191,28 @@ TEST_F(LoadingRestartTest, RestartNeverCountsTheOldRunsCompletions) {
     EXPECT_EQ(log_.Count({"m_loading_state[81]"}), 0u);
 }
 
+// The foreground retry after a failed configuration starts in the phase the
+// failed run ended in; its bar must creep from the start of the band, not
+// carry on from the old run's frames.
+TEST_F(LoadingRestartTest, RetryAfterAFailedConfigurationStartsItsBarAfresh) {
+    server_->Put("/cfg/mobile_config.php", "MobileTable = {");  // does not compile
+    server_->SetDelayMs(600);
+    Launch();
+    ASSERT_TRUE(RunUntilFinished());
+    ASSERT_EQ(Manager()->GetLoadingState(), LoadingState::kConfigFailed);
+    ASSERT_FALSE(layer_->SliderPositions().empty());
+    ASSERT_GT(layer_->SliderPositions().back(), 0.029) << "the first run did not creep through its band";
+
+    RecordingListener retry;
+    Resend(&retry);
+    Frame();
+    ASSERT_EQ(Manager()->GetLoadingState(), LoadingState::kConfigRequested);
+    ASSERT_EQ(layer_->SliderPositions().size(), 1u);
+    EXPECT_NEAR(layer_->SliderPositions().front(), 0.02 + 0.01 / 120, 1e-9);
+    Manager()->Stop();  // the retry's listener lives on this stack
+    EXPECT_EQ(retry.frees, 1);
+}
+
 TEST_F(LoadingRestartTest, SplashLogoGoesAfterItsTime) {
     SetPlatformConfig("show_splash_time = 200");
     PutConfig();
