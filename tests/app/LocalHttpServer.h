@@ -15,19 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include "../http/LoopbackHttp.h"
+
 class LocalHttpServer {
 public:
     LocalHttpServer() {
-        listen_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
-        bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        socklen_t length = sizeof(address);
-        getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        listen(listen_, 16);
+        listen_ = OpenLoopbackListener(16, &port_);
         thread_ = std::thread([this] { Serve(); });
     }
     ~LocalHttpServer() {
@@ -79,7 +72,7 @@ private:
             data.append(buffer, static_cast<size_t>(got));
             if (headEnd == std::string::npos) {
                 headEnd = data.find("\r\n\r\n");
-                if (headEnd != std::string::npos) bodyLength = ContentLength(data.substr(0, headEnd));
+                if (headEnd != std::string::npos) bodyLength = HttpContentLength(data.substr(0, headEnd));
             }
         }
         const std::string requestLine = data.substr(0, data.find("\r\n"));
@@ -96,13 +89,6 @@ private:
         send(client, reply, sizeof(reply) - 1, MSG_NOSIGNAL);
     }
 
-    static size_t ContentLength(const std::string& head) {
-        for (const char* name : {"Content-Length:", "content-length:"}) {
-            const size_t at = head.find(name);
-            if (at != std::string::npos) return std::strtoul(head.c_str() + at + 15, nullptr, 10);
-        }
-        return 0;
-    }
 
     int listen_ = -1;
     int port_ = 0;

@@ -18,20 +18,12 @@
 #include <thread>
 #include <vector>
 
+#include "../http/LoopbackHttp.h"
+
 class ResTestServer {
 public:
     ResTestServer() {
-        listen_ = socket(AF_INET, SOCK_STREAM, 0);
-        const int yes = 1;
-        setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listen_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        socklen_t length = sizeof(address);
-        getsockname(listen_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        listen(listen_, 64);
+        listen_ = OpenLoopbackListener(64, &port_);
         acceptor_ = std::thread([this] { Accept(); });
     }
     ~ResTestServer() { Stop(); }
@@ -135,7 +127,7 @@ private:
                 continue;
             }
             const std::string head = data.substr(0, headEnd);
-            const size_t bodyLength = ContentLength(head);
+            const size_t bodyLength = HttpContentLength(head);
             if (data.size() < headEnd + 4 + bodyLength) {
                 pollfd readable{client, POLLIN, 0};
                 if (poll(&readable, 1, 20) <= 0) continue;
@@ -178,13 +170,6 @@ private:
         return true;
     }
 
-    static size_t ContentLength(const std::string& head) {
-        for (const char* name : {"Content-Length:", "content-length:"}) {
-            const size_t at = head.find(name);
-            if (at != std::string::npos) return std::strtoul(head.c_str() + at + 15, nullptr, 10);
-        }
-        return 0;
-    }
 
     int listen_ = -1;
     int port_ = 0;
