@@ -18,13 +18,16 @@ constexpr int kMaxBoxLevel = 1;
 
 void CCLog(int level, const char* format, ...) {
     if (!format) return;
+    const bool boxed = level <= kMaxBoxLevel && LogConfig::g_error_msg_box > 0;
+    // Worker threads log per request; formatting a line that is dropped costs as much as keeping it.
+    if (!boxed && !EngineLogAgent().Accepts(level)) return;
     char text[kCCLogBuffer];
     va_list arguments;
     va_start(arguments, format);
     vsnprintf(text, sizeof(text), format, arguments);
     va_end(arguments);
     EngineLogAgent().print(level, text);
-    if (level <= kMaxBoxLevel && LogConfig::g_error_msg_box > 0) ShowLogMessageBox(text, "CRITICAL ERROR");
+    if (boxed) ShowLogMessageBox(text, "CRITICAL ERROR");
 }
 
 void CCLuaLog(int level, const char* text) {

@@ -39,6 +39,15 @@ void LogAgent::print(int level, const char* text) {
     inFlight_.fetch_sub(1);
 }
 
+bool LogAgent::Accepts(int level) {
+    if (!module_.load()) return false;
+    inFlight_.fetch_add(1);
+    LogModule* module = module_.load();
+    const bool accepts = module && level <= module->GetLogLevel();
+    inFlight_.fetch_sub(1);
+    return accepts;
+}
+
 void LogAgent::printf(int level, const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);

@@ -29,6 +29,9 @@ public:
 
     // Forward one line to the module; nothing when detached.
     void print(int level, const char* text);
+    // Whether a line of level would be written now (a module is attached and
+    // its level lets it through): callers skip formatting lines nobody keeps.
+    bool Accepts(int level);
     void printf(int level, const char* format, ...) __attribute__((format(__printf__, 3, 4)));
     void vprintf(int level, const char* format, va_list arguments);
 
