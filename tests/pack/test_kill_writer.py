@@ -102,6 +102,23 @@ class KillWriterTest(unittest.TestCase):
             self.assertGreaterEqual(version, versions.get(("raw", name), 0), "a stored version went back")
             versions[("raw", name)] = version
 
+    def row_count(self, db):
+        try:
+            conn = sqlite3.connect("file:%s?mode=ro" % db, uri=True, timeout=1)
+            try:
+                return conn.execute("select count(*) from file_info").fetchone()[0]
+            finally:
+                conn.close()
+        except sqlite3.Error:
+            return 0
+
+    def wait_for_rows(self, count, timeout):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if self.row_count(self.db) >= count and self.row_count(self.rawdb) >= count:
+                return
+            time.sleep(0.02)
+
     def test_sigkill_at_random_moments(self):
         require_sqlite3(self)
         rng = random.Random(int(os.environ.get("KILL_SEED", time.time_ns())))
@@ -111,7 +128,13 @@ class KillWriterTest(unittest.TestCase):
             child, db_rows, raw_rows = self.start_writer()
             self.assertGreaterEqual(db_rows, seen[0], "database rows were lost at open")
             self.assertGreaterEqual(raw_rows, seen[1], "loose-file rows were lost at open")
-            time.sleep(rng.uniform(0.005, 0.12))
+            if round_ < KILLS - 1:
+                time.sleep(rng.uniform(0.005, 0.12))
+            else:
+                # A loaded machine may not have reached every file yet: the last
+                # round lets the writer get that far, then kills it all the same.
+                self.wait_for_rows(FILES, timeout=60)
+                time.sleep(rng.uniform(0.005, 0.12))
             child.send_signal(signal.SIGKILL)
             child.wait(timeout=30)
             self.assertEqual(child.returncode, -signal.SIGKILL, "the writer stopped by itself in round %d: %s"
