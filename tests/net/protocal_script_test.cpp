@@ -229,8 +229,8 @@ protected:
 };
 
 TEST_F(ProtocalFiles, AFileTravelsInAMessageAndIsStoredUnderAFreshName) {
-    WriteWholeFile(root_ + "/cache/avatar.png", "PNG-BYTES");
-    WriteWholeFile(root_ + "/cache/empty.txt", "");
+    WriteTextFile(root_ + "/cache/avatar.png", "PNG-BYTES");
+    WriteTextFile(root_ + "/cache/empty.txt", "");
     EXPECT_EQ("avatar.png", Eval("(function() Protocal.WriteBegin(1) return Protocal.WriteFile('avatar.png') end)()"));
     EXPECT_EQ("empty.txt", Eval("Protocal.WriteFile('empty.txt')"));
     Run("Protocal.WriteFmt('FFi', 'avatar.png', 'empty.txt', 77)");
@@ -253,8 +253,8 @@ TEST_F(ProtocalFiles, AFileTravelsInAMessageAndIsStoredUnderAFreshName) {
 }
 
 TEST_F(ProtocalFiles, AFileTooBigToSendWritesNothingAndLogsWhy) {
-    WriteWholeFile(root_ + "/cache/big.bin", std::string(49152, 'b'));
-    WriteWholeFile(root_ + "/cache/fits.bin", std::string(49151, 'f'));
+    WriteTextFile(root_ + "/cache/big.bin", std::string(49152, 'b'));
+    WriteTextFile(root_ + "/cache/fits.bin", std::string(49151, 'f'));
     Run("Protocal.WriteBegin(1)");
     EXPECT_EQ("nil", Eval("Protocal.WriteFile('big.bin')"));
     EXPECT_EQ(0, g_cur_write_length);
