@@ -152,7 +152,8 @@ void ActionRunner::update(float dt) {
             if (!element->target->isRunning()) continue;
             action->step(dt);
             if (element->actions[j] != action) continue;  // stopped during its step
-            if (action->isDone()) detach(element, j, true);
+            if (!action->getTarget()) detach(element, j, false);  // stopped itself directly
+            else if (action->isDone()) detach(element, j, true);
         }
     }
     updating_ = false;
