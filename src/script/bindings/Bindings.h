@@ -16,6 +16,8 @@ void OpenResServiceBinding(lua_State* L);
 void OpenEngineScriptHelpBinding(lua_State* L);
 // Sprites: Texture2D, Sprite, SpriteBatchNode (Node subclasses, so after the engine classes).
 void OpenSpriteBinding(lua_State* L);
+// Packed sprites: CCSpriteUI, CCSpriteBatchNodeUI, CCResSpriteAnimate, CCSpritesBlender (after the sprites).
+void OpenPackedSpriteBinding(lua_State* L);
 // System: application requests, IsCCObjValid, UTF-8 helpers, CCTime.
 void OpenSystemBinding(lua_State* L);
 // TimerQuest (part of the system module).
