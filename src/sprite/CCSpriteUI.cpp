@@ -57,6 +57,7 @@ private:
 
 CCSpriteUI* CCSpriteUI::create() {
     auto* sprite = new CCSpriteUI();
+    sprite->setAnchorPoint(0.5f, 0.5f);  // as every sprite
     sprite->autorelease();
     return sprite;
 }
