@@ -12,8 +12,9 @@
 
 namespace {
 
-int BadArgument(lua_State* L, const char* function, int results = 0) {
-    CCLog(3, "%s: bad argument", function);
+// One level-3 line "<Class>:<method> bad argument: <why>"; false results for a boolean call.
+int BadArgument(lua_State* L, const char* function, const char* why, int results = 0) {
+    CCLog(3, "%s bad argument: %s", function, why);
     for (int i = 0; i < results; ++i) lua_pushboolean(L, 0);
     return results;
 }
@@ -42,7 +43,7 @@ int w_CCSpriteUI_createWithResCSpriteLoader(lua_State* L) {
     const int first = FirstArgument(L);
     const char* file = StringArgument(L, first);
     const char* animation = StringArgument(L, first + 1);
-    if (!file || !animation) return BadArgument(L, "CCSpriteUI:createWithResCSpriteLoader");
+    if (!file || !animation) return BadArgument(L, "CCSpriteUI:createWithResCSpriteLoader", "file and animation must be strings");
     return PushMade(L, CCSpriteUI::createWithResCSpriteLoader(file, animation, lua_toboolean(L, first + 2) != 0));
 }
 
@@ -50,7 +51,7 @@ int w_CCSpriteUI_initWithResCspriteLoader(lua_State* L) {
     auto* self = ToScriptObjectAs<CCSpriteUI>(L, 1);
     const char* file = StringArgument(L, 2);
     const char* animation = StringArgument(L, 3);
-    if (!self || !file || !animation) return BadArgument(L, "CCSpriteUI:initWithResCspriteLoader", 1);
+    if (!self || !file || !animation) return BadArgument(L, "CCSpriteUI:initWithResCspriteLoader", "a sprite, a file and an animation name", 1);
     lua_pushboolean(L, self->initWithResCspriteLoader(file, animation, lua_toboolean(L, 4) != 0));
     return 1;
 }
@@ -65,7 +66,7 @@ int w_CCSpriteUI_setAliasTexParameters(lua_State* L) {
 int w_CCSpriteBatchNodeUI_createWithResCSpriteLoader(lua_State* L) {
     const int first = FirstArgument(L);
     const char* file = StringArgument(L, first);
-    if (!file) return BadArgument(L, "CCSpriteBatchNodeUI:createWithResCSpriteLoader");
+    if (!file) return BadArgument(L, "CCSpriteBatchNodeUI:createWithResCSpriteLoader", "file must be a string");
     const int capacity = IntArgument(L, first + 1, eng::SpriteBatchNode::kDefaultCapacity);
     return PushMade(L, CCSpriteBatchNodeUI::createWithResCSpriteLoader(file, capacity > 0 ? capacity : 1));
 }
@@ -73,7 +74,7 @@ int w_CCSpriteBatchNodeUI_createWithResCSpriteLoader(lua_State* L) {
 int w_CCSpriteBatchNodeUI_initWithResCspriteLoader(lua_State* L) {
     auto* self = ToScriptObjectAs<CCSpriteBatchNodeUI>(L, 1);
     const char* file = StringArgument(L, 2);
-    if (!self || !file) return BadArgument(L, "CCSpriteBatchNodeUI:initWithResCspriteLoader", 1);
+    if (!self || !file) return BadArgument(L, "CCSpriteBatchNodeUI:initWithResCspriteLoader", "a batch node and a file", 1);
     const int capacity = IntArgument(L, 3, eng::SpriteBatchNode::kDefaultCapacity);
     lua_pushboolean(L, self->initWithResCspriteLoader(file, capacity > 0 ? capacity : 1));
     return 1;
@@ -85,17 +86,17 @@ int w_CCResSpriteAnimate_create(lua_State* L) {
     const int first = FirstArgument(L);
     const char* file = StringArgument(L, first);
     const char* animation = StringArgument(L, first + 1);
-    if (!file || !animation) return BadArgument(L, "CCResSpriteAnimate:create");
+    if (!file || !animation) return BadArgument(L, "CCResSpriteAnimate:create", "file and animation must be strings");
     return PushMade(L, CCResSpriteAnimate::create(file, animation, lua_toboolean(L, first + 2) != 0));
 }
 
 // a:RegisterLuaCallBackFunc(onAction, onNode): functions or nil.
 int w_CCResSpriteAnimate_RegisterLuaCallBackFunc(lua_State* L) {
     auto* self = ToScriptObjectAs<CCResSpriteAnimate>(L, 1);
-    if (!self) return BadArgument(L, "CCResSpriteAnimate:RegisterLuaCallBackFunc");
+    if (!self) return BadArgument(L, "CCResSpriteAnimate:RegisterLuaCallBackFunc", "handlers must be functions or nil");
     const bool okAction = lua_isnoneornil(L, 2) || lua_isfunction(L, 2);
     const bool okNode = lua_isnoneornil(L, 3) || lua_isfunction(L, 3);
-    if (!okAction || !okNode) return BadArgument(L, "CCResSpriteAnimate:RegisterLuaCallBackFunc");
+    if (!okAction || !okNode) return BadArgument(L, "CCResSpriteAnimate:RegisterLuaCallBackFunc", "handlers must be functions or nil");
     self->RegisterLuaCallBackFunc(HandlerArgument(L, 2), HandlerArgument(L, 3));
     return 0;
 }
@@ -103,21 +104,21 @@ int w_CCResSpriteAnimate_RegisterLuaCallBackFunc(lua_State* L) {
 int w_CCResSpriteAnimate_setAnimEndFuncId(lua_State* L) {
     auto* self = ToScriptObjectAs<CCResSpriteAnimate>(L, 1);
     const int handler = self ? HandlerArgument(L, 2) : -1;
-    if (handler < 0) return BadArgument(L, "CCResSpriteAnimate:setAnimEndFuncId");
+    if (handler < 0) return BadArgument(L, "CCResSpriteAnimate:setAnimEndFuncId", "the handler must be a function or nil");
     self->setAnimEndFuncId(handler);
     return 0;
 }
 
 int w_CCResSpriteAnimate_setCurFrameByIndex(lua_State* L) {
     auto* self = ToScriptObjectAs<CCResSpriteAnimate>(L, 1);
-    if (!self || !IsNumberArgument(L, 2)) return BadArgument(L, "CCResSpriteAnimate:setCurFrameByIndex");
+    if (!self || !IsNumberArgument(L, 2)) return BadArgument(L, "CCResSpriteAnimate:setCurFrameByIndex", "the index must be a number");
     self->setCurFrameByIndex(IntArgument(L, 2, 0));
     return 0;
 }
 
 int w_CCResSpriteAnimate_setMainSpriteDelayReleaseTime(lua_State* L) {
     auto* self = ToScriptObjectAs<CCResSpriteAnimate>(L, 1);
-    if (!self || !IsNumberArgument(L, 2)) return BadArgument(L, "CCResSpriteAnimate:setMainSpriteDelayReleaseTime");
+    if (!self || !IsNumberArgument(L, 2)) return BadArgument(L, "CCResSpriteAnimate:setMainSpriteDelayReleaseTime", "the time must be a number");
     self->setMainSpriteDelayReleaseTime(IntArgument(L, 2, -1));
     return 0;
 }
@@ -129,14 +130,14 @@ int w_CCResSpriteAnimate_TimeOut(lua_State* L) {
 
 int w_CCResSpriteAnimate_setSpeedUpRatio(lua_State* L) {
     auto* self = ToScriptObjectAs<CCResSpriteAnimate>(L, 1);
-    if (!self || !IsNumberArgument(L, 2)) return BadArgument(L, "CCResSpriteAnimate:setSpeedUpRatio");
+    if (!self || !IsNumberArgument(L, 2)) return BadArgument(L, "CCResSpriteAnimate:setSpeedUpRatio", "the ratio must be a number");
     self->setSpeedUpRatio(static_cast<float>(lua_tonumber(L, 2)));
     return 0;
 }
 
 int w_CCResSpriteAnimate_getSpeedUpRatio(lua_State* L) {
     auto* self = ToScriptObjectAs<CCResSpriteAnimate>(L, 1);
-    if (!self) return BadArgument(L, "CCResSpriteAnimate:getSpeedUpRatio");
+    if (!self) return BadArgument(L, "CCResSpriteAnimate:getSpeedUpRatio", "not an action");
     lua_pushnumber(L, self->getSpeedUpRatio());
     return 1;
 }
