@@ -40,16 +40,20 @@ public:
     }
 
 private:
-    // The grid lines, one point wide, in the group's coordinates.
+    // The grid lines, one point wide, in the group's coordinates: a node each,
+    // filled by a white sprite where a texture can be had.
     void Redraw() {
         lastRedraw_ = eng::Clock::get().nowMicros();
         node_->removeAllChildren();
-        if (!line_) return;
         for (float y : kGridYs) {
-            eng::Sprite* line = eng::Sprite::createWithTexture(line_);
-            line->setAnchorPoint(0, 0.5f);
-            line->setPosition(kGridLeft, y);
-            line->setScale(kGridRight - kGridLeft, 1);
+            eng::Node* line = eng::Node::create();
+            line->setContentSize(kGridRight - kGridLeft, 1);
+            line->setPosition(kGridLeft, y - 0.5f);
+            if (eng::Sprite* fill = line_ ? eng::Sprite::createWithTexture(line_) : nullptr) {
+                fill->setAnchorPoint(0, 0);
+                fill->setScale(kGridRight - kGridLeft, 1);
+                line->addChild(fill);
+            }
             node_->addChild(line);
         }
     }
