@@ -169,5 +169,25 @@ TEST_F(SpriteTest, TheStateCacheStartsOverInANewContext) {
     EXPECT_EQ(current, static_cast<GLint>(name));
 }
 
+TEST_F(SpriteTest, TheStateCacheForgetsADeletedBufferWhoseNameComesBack) {
+    auto bound = [] {
+        GLint name = -1;
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &name);
+        return name;
+    };
+    GLuint first = 0;
+    glGenBuffers(1, &first);
+    GLStateCache::bindBuffer(GL_ARRAY_BUFFER, first);
+    EXPECT_EQ(bound(), static_cast<GLint>(first));
+    GLStateCache::deleteBuffer(first);
+    EXPECT_EQ(bound(), 0);  // GL unbinds a deleted buffer, and so does the cache
+    EXPECT_EQ(GLStateCache::boundBuffer(GL_ARRAY_BUFFER), 0u);
+    GLuint second = 0;
+    glGenBuffers(1, &second);  // GL may hand out the same name again
+    GLStateCache::bindBuffer(GL_ARRAY_BUFFER, second);
+    EXPECT_EQ(bound(), static_cast<GLint>(second));
+    GLStateCache::deleteBuffer(second);
+}
+
 }  // namespace
 }  // namespace eng

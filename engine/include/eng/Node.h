@@ -134,10 +134,12 @@ public:
     const char* ScriptTypeName() const override { return "Layer"; }
 };
 
-// A layer filled with one colour over the design size.
+// A layer filled with one colour over its content size (anchored at its
+// lower-left corner).
 class ColorLayer : public Layer {
 public:
     static ColorLayer* create(Color4B color);  // sized to the design size
+    static ColorLayer* create(Color4B color, float width, float height);
     const char* ScriptTypeName() const override { return "ColorLayer"; }
     void setColor(Color4B color) { color_ = color; }
     Color4B getColor() const { return color_; }
