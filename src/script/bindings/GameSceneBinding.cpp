@@ -59,12 +59,6 @@ int w_Node_getChildrenCount(lua_State* L) {
     return 1;
 }
 
-int w_Node_setContentSize(lua_State* L) {
-    auto* self = ToScriptObjectAs<eng::Node>(L, 1);
-    if (self && NumbersAt(L, 2, 2)) self->setContentSize(FloatAt(L, 2, 0), FloatAt(L, 3, 0));
-    return 0;
-}
-
 int w_Node_setPickMask(lua_State* L) {
     auto* self = ToScriptObjectAs<eng::Node>(L, 1);
     if (self && IsNumberArgument(L, 2)) self->setPickMask(static_cast<uint32_t>(lua_tonumber(L, 2)));
@@ -277,7 +271,6 @@ void OpenGameSceneBinding(lua_State* L) {
     tolua_beginmodule(L, nullptr);
     ExtendClass(L, "Node",
                 {{"getChildrenCount", w_Node_getChildrenCount},
-                 {"setContentSize", w_Node_setContentSize},
                  {"setPickMask", w_Node_setPickMask}});
     ExtendClass(L, "Sprite", {{"setPickByBox", w_Sprite_setPickByBox}});
     ExtendClass(L, "FrameDriver",
