@@ -15,6 +15,7 @@ struct lua_State;
 extern "C" int lua_gettop(lua_State* L);
 extern "C" void lua_settop(lua_State* L, int index);
 class EncryptLuaLoader;
+class LooseScriptIndex;
 class LuaProfile;
 
 class ScriptHost : public eng::ScriptEngineProtocol {
@@ -175,6 +176,7 @@ private:
     std::string resourceRoot_;
     std::string cookiePath_;
     std::unique_ptr<EncryptLuaLoader> loader_;
+    std::unique_ptr<LooseScriptIndex> looseIndex_;
     std::unique_ptr<LuaProfile> profiler_;
     std::thread::id glThread_;
     bool closing_ = false;
