@@ -45,6 +45,8 @@ public:
     int executeGlobalFunction(const char* name) override;
     // Calls the handler with dt; its integer result.
     int executeSchedule(int handler, float dt) override;
+    // Calls a call action's handler with its target node (nil without one); its integer result.
+    int executeCallFuncActionEvent(int handler, eng::Node* target) override;
 
     // Argument formats: one letter per argument ("i" int32, "I" uint32, "l" int64,
     // "L" uint64, "d" double, "b" bool as int, "s" const char*, "s#" const char* + int length;
