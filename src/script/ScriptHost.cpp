@@ -15,6 +15,7 @@
 #include "script/ScriptGlobals.h"
 #include "script/ScriptLog.h"
 #include "script/ScriptObjects.h"
+#include "script/ScriptStop.h"
 #include "script/bindings/Bindings.h"
 
 namespace {
@@ -68,6 +69,7 @@ void ScriptHost::Init() {
     }
     lua_State* L = state_;
     luaL_openlibs(L);
+    AttachStoppableState(L);
     // Modules come from the search paths and the packages only: neither the
     // process environment (LUA_PATH) nor native modules on the system.
     lua_getglobal(L, "package");
@@ -111,6 +113,7 @@ void ScriptHost::Close() {
     profiler_->End();
     loader_->Detach();
     closing_ = true;
+    DetachStoppableState(state_);
     lua_close(state_);
     state_ = nullptr;
     closing_ = false;

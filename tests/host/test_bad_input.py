@@ -23,8 +23,8 @@ CASES = [
          stderr=r"^gamehost: events .*events\.txt:3: "),
     dict(name="events key without code", events="4 key\n", code=2, stderr=r"^gamehost: events .*events\.txt:1: "),
     dict(name="no configuration scripts", config={}, args=["--frames", 5], main=RUNS_A_WHILE),
-    dict(name="main with a syntax error", main="function Start(\n", args=["--frames", 5],
-         errors=[("main.lua", None)]),
+    dict(name="main with a syntax error", main="function Start(\n", args=["--frames", 5], code=3,
+         stderr=r"^gamehost: fatal: .*main\.lua:2: .*\n$", errors=[("main.lua", None)]),
     dict(name="300-byte config_url", config=config_scripts(plat=platform(config_url=LONG_URL)),
          main=RUNS_A_WHILE, warnings=[("PlatformTable.common.config_url is longer", 1)]),
     dict(name="fps 0 keeps the default interval", config=config_scripts(engine=engineconfig(fps=0)),
@@ -52,6 +52,8 @@ class BadInputTest(hostlib.HostCase):
             self.assertRegex(run.stderr, case["stderr"])
             return
         self.assertCleanRun(run, code)
+        if "stderr" in case:
+            self.assertRegex(run.stderr, case["stderr"])
         for needle, count in case.get("errors", []):
             found = [t for t in run.texts(level="Error") if needle in t]
             self.assertTrue(found if count is None else len(found) == count, run.describe())
