@@ -73,10 +73,14 @@ int ScriptHost::CallDirectly(const char* name, const char* format, va_list* args
     PushMessageHandler();
     RawGetGlobal(L, name);
     if (!lua_isfunction(L, -1)) {
-        LUA_ERROR("CallFunctionDirectly Failed! FuncName:%s is not exist!", name ? name : "");
+        // Per-frame calls (Update) would repeat this every frame: once per name
+        // until the global becomes a function.
+        if (missingReported_.insert(name ? name : "").second)
+            LUA_ERROR("CallFunctionDirectly Failed! FuncName:%s is not exist!", name ? name : "");
         lua_settop(L, top);
         return 1;
     }
+    if (!missingReported_.empty()) missingReported_.erase(name ? name : "");
     const int result = CallPreparedFunction(name ? name : "", top + 2, format, args, false);
     if (result != 0) LUA_ERROR("Call Function[%s] Error.", name ? name : "");
     lua_settop(L, top);

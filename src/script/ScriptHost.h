@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_set>
 
 #include "eng/ScriptEngineProtocol.h"
 
@@ -175,6 +176,7 @@ private:
     std::string sysToolModule_;
     std::set<std::string> searchPaths_;
     std::set<std::string> initialModules_;
+    std::unordered_set<std::string> missingReported_;  // globals reported as not a function
     std::string resourceRoot_;
     std::string cookiePath_;
     std::unique_ptr<EncryptLuaLoader> loader_;

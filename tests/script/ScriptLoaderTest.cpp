@@ -98,8 +98,9 @@ TEST_F(ScriptLoader, RequireLooksUpEveryTemplateUntilOneHits) {
     EXPECT_EQ("a.b", Eval("loaded_name"));
 
     packages_.asked.clear();
-    EXPECT_EQ("error loading module 'c/d' from file 'c/d':\n\tc/d",
-              Eval("select(2, pcall(require, 'c.d')):match('error loading.*')"));
+    // Not found anywhere: the message names every place looked at.
+    EXPECT_EQ("module 'c.d' not found: x/c/d.lua, scripts/c/d.lua, y/c/d.lua, no script package in",
+              Eval("select(2, pcall(require, 'c.d')):match(\"module 'c.d' not found: .* in\")"));
     EXPECT_EQ((std::vector<std::string>{"x/c/d.lua", "scripts/c/d.lua", "y/c/d.lua"}), packages_.asked);
 }
 
