@@ -56,9 +56,11 @@ CCMyParticleSystem* CCMyParticleSystem::Create(const char* name, CCGameScene* sc
 }
 
 CCMyParticleSystem* CCMyParticleSystem::ParticleWithFile(const char* path, CCGameScene* scene) {
+    const std::string normal = CCParticleDataManager::EffectPath(path);
+    if (normal.empty()) return nullptr;
     CCParticleDataManager* manager = CCParticleDataManager::SharedParticleDataMgr();
-    CCMyParticleSystem* source = manager->GetTemplate(CCParticleDataManager::TemplateNameOf(path).c_str());
-    if (!source) source = manager->ParseScript(path);
+    CCMyParticleSystem* source = manager->GetTemplate(CCParticleDataManager::TemplateNameOf(normal.c_str()).c_str());
+    if (!source) source = manager->ParseScript(normal.c_str());
     return source ? CopyData(source, scene) : nullptr;
 }
 

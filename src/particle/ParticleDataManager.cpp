@@ -116,14 +116,19 @@ void CCParticleDataManager::SetTextureRootPath(const char* path) { textureRoot_ 
 void CCParticleDataManager::SetMeshRootPath(const char* path) { meshRoot_ = RootPath(path); }
 void CCParticleDataManager::SetScriptRootPath(const char* path) { scriptRoot_ = RootPath(path); }
 
-CCMyParticleSystem* CCParticleDataManager::ParseScript(const char* path) {
-    if (!path || !*path) return nullptr;
+std::string CCParticleDataManager::EffectPath(const char* path) {
+    if (!path || !*path) return "";
     const std::string normal = PathTool::NormalizePath(path);
-    if (normal.empty()) return nullptr;
     if (HasParentSegment(normal)) {
-        CCLog(1, "CCParticleDataManager::ParseScript refuses [%s]: it climbs out of its root", path);
-        return nullptr;
+        CCLog(1, "effect file [%s] refused: it climbs out of its root", path);
+        return "";
     }
+    return normal;
+}
+
+CCMyParticleSystem* CCParticleDataManager::ParseScript(const char* path) {
+    const std::string normal = EffectPath(path);
+    if (normal.empty()) return nullptr;
     std::vector<unsigned char> bytes;
     if (!ReadEffectFile(normal, bytes)) return nullptr;
     if (ResLoadSteps::LooksCompressed(bytes.data(), bytes.size())) {

@@ -25,6 +25,9 @@ public:
 
     // Engine time in milliseconds, as templates record their last use.
     static int64_t NowMs();
+    // The normalized path of an effect file, or "" (with one level-1 line for
+    // a ".." segment) when it is empty, too long or climbs out of its root.
+    static std::string EffectPath(const char* path);
     // The template name of a path: its base name without directory or extension.
     static std::string TemplateNameOf(const char* path);
 
