@@ -72,6 +72,7 @@ std::string UsageText() {
            "  --record FILE         write '<frame>\\t<kind>\\t<details>' per outside call\n"
            "  --render-stats FILE   write '<frame>\\t<draws>\\t<GL calls>\\t<objects>' per frame\n"
            "  --wifi 0|1            what isWifiConnected answers (default 1)\n"
+           "  --font-dir DIR        a folder of font files searched first (repeatable)\n"
            "  --help                this text\n"
            "Exit codes: 0 the game ended, 1 time-out or a capture frame not reached,\n"
            "2 cannot start.\n";
@@ -144,6 +145,9 @@ ParseResult ParseOptions(int argc, char** argv, HostOptions* options, std::strin
             options->recordFile = value;
         } else if (name == "--render-stats") {
             options->renderStatsFile = value;
+        } else if (name == "--font-dir") {
+            if (value.empty()) return bad("expected a directory");
+            options->fontDirs.push_back(value);
         } else if (name == "--wifi") {
             if (value != "0" && value != "1") return bad("expected 0 or 1");
             options->wifi = value == "1";

@@ -25,6 +25,7 @@ struct HostOptions {
     std::string recordFile;
     std::string renderStatsFile;  // one line per frame: frame, draws, GL calls, objects
     bool wifi = true;             // what isWifiConnected answers
+    std::vector<std::string> fontDirs;  // searched for fonts before the build's font folders
 };
 
 enum class ParseResult { Run, Help, Error };
