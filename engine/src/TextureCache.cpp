@@ -38,6 +38,22 @@ Texture2D* TextureCache::addImage(const std::string& path) {
     return texture;
 }
 
+Texture2D* TextureCache::addImageData(const std::string& key, const uint8_t* bytes, size_t length) {
+    dropIfContextChanged();
+    if (auto found = textures_.find(key); found != textures_.end()) return found->second;
+    Image image;
+    std::string error;
+    if (!DecodeImage(bytes, length, &image, &error)) {
+        std::fprintf(stderr, "eng::TextureCache: %s: %s\n", key.c_str(), error.c_str());
+        return nullptr;
+    }
+    Texture2D* texture = Texture2D::createWithImage(image, key);
+    if (!texture) return nullptr;
+    texture->retain();
+    textures_.emplace(key, texture);
+    return texture;
+}
+
 Texture2D* TextureCache::textureForKey(const std::string& path) {
     dropIfContextChanged();
     auto found = textures_.find(FileUtils::shared().fullPathForFilename(path));

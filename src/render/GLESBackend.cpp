@@ -17,11 +17,11 @@ unsigned GLESBackend::genBuffer() {
 }
 
 void GLESBackend::deleteBuffer(unsigned buffer) {
-    glDeleteBuffers(1, &buffer);
+    eng::GLStateCache::deleteBuffer(buffer);
 }
 
 void GLESBackend::bindBuffer(unsigned target, unsigned buffer) {
-    glBindBuffer(target, buffer);
+    eng::GLStateCache::bindBuffer(target, buffer);
 }
 
 void GLESBackend::bufferData(unsigned target, int64_t bytes, const void* data, unsigned usage) {

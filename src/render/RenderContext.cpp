@@ -253,7 +253,11 @@ void RenderContext::ResetContext() {
     gl().disable(GL_SCISSOR_TEST);
     scissorOn_ = false;
     scissorKnown_ = true;
+    // Between flushes the engine's own drawers (a colour layer, a render
+    // texture) set their vertex layout through the engine's state cache: what
+    // this context knew of the attributes holds only within one flush.
     vertexBuffer_ = nullptr;
+    attributesKnown_ = false;
 }
 
 void RenderContext::initializeRenderStatus() {

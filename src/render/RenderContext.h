@@ -64,7 +64,8 @@ public:
     void setBackBufferScale(float x, float y);
     void configureBackBuffer(int width, int height);
     void setViewProjection(const float matrix[16]);
-    // Unbinds texture unit 0, switches the scissor test off and forgets the vertex buffer.
+    // Unbinds texture unit 0, switches the scissor test off and forgets the vertex
+    // buffer and attributes (others may have changed them since the last flush).
     void ResetContext();
     // Cull mode 3, depth test on with compare 0, blend (770, 771), address (0, 0), no scissor.
     void initializeRenderStatus();

@@ -65,6 +65,11 @@ public:
     // 0 success, 1 no function (or closed), -1 error.
     int CallFunctionInStackTop(const char* label, const char* format, ...);
     int VCallFunctionInStackTop(const char* label, const char* format, va_list args);
+    // For native callers that push their own arguments: calls the function below the
+    // argc values on top with them and no result, failures reported as by
+    // CallFunctionInStackTop. Function and values are consumed. 0 success, 1 no
+    // function (or closed), -1 error.
+    int CallWithPushedArguments(const char* label, int argc);
     void SaveStackTop() {
         if (Usable("SaveStackTop")) savedTop_ = lua_gettop(state_);
     }

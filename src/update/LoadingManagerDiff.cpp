@@ -232,10 +232,11 @@ void CCLoadingManager::CheckDownloadsDone() {
         CCLog(4, "[Key-Path]  LS_MUST_LOADIN_SUCCESS  UpdateVersionInfo  m_remote_version %d     m_loacal_version %d ",
               counters_.remote_version, counters_.local_version);
         int version = counters_.remote_version, unused = 0;
-        if (!ResService::sharedResService()->UpdateVersionInfo("version", "version/remote/version.wvf", version,
-                                                               unused)) {
+        ResService* service = ResService::sharedResService();
+        if (!service->UpdateVersionInfo("version", "version/remote/version.wvf", version, unused))
             CCLog(3, "local overall version not written [%d]", version);
-        }
+        else
+            service->RefillsDone();
         SetState(LoadingState::kLoadingSuccess);
     } else {
         SetState(LoadingState::kOptionalFailed);

@@ -130,8 +130,9 @@ TEST_F(SpriteTest, TheFrameDriverDrawsWithTheCentredProjectionAndTheStackMirrors
     driver->mainLoop();
 
     // The centred ortho over the design size with the origin moved to the
-    // bottom-left is the plain ortho from 0 to the size.
-    const Mat4 plain = Mat4::ortho(0, 8, 0, 8, -1024, 1024);
+    // bottom-left is the plain ortho from 0 to the size (its depth reaching
+    // past cameras twice the eye distance away).
+    const Mat4 plain = Mat4::ortho(0, 8, 0, 8, -1024, 2 * FrameDriver::kEyeDistance + 1024);
     const Mat4 expected = plain * parent->nodeToParentTransform() * probe->nodeToParentTransform();
     for (int i = 0; i < 16; ++i) {
         EXPECT_NEAR(probe->seen.m[i], expected.m[i], 1e-6) << i;
@@ -167,6 +168,26 @@ TEST_F(SpriteTest, TheStateCacheStartsOverInANewContext) {
     GLStateCache::useProgram(name);
     glGetIntegerv(GL_CURRENT_PROGRAM, &current);
     EXPECT_EQ(current, static_cast<GLint>(name));
+}
+
+TEST_F(SpriteTest, TheStateCacheForgetsADeletedBufferWhoseNameComesBack) {
+    auto bound = [] {
+        GLint name = -1;
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &name);
+        return name;
+    };
+    GLuint first = 0;
+    glGenBuffers(1, &first);
+    GLStateCache::bindBuffer(GL_ARRAY_BUFFER, first);
+    EXPECT_EQ(bound(), static_cast<GLint>(first));
+    GLStateCache::deleteBuffer(first);
+    EXPECT_EQ(bound(), 0);  // GL unbinds a deleted buffer, and so does the cache
+    EXPECT_EQ(GLStateCache::boundBuffer(GL_ARRAY_BUFFER), 0u);
+    GLuint second = 0;
+    glGenBuffers(1, &second);  // GL may hand out the same name again
+    GLStateCache::bindBuffer(GL_ARRAY_BUFFER, second);
+    EXPECT_EQ(bound(), static_cast<GLint>(second));
+    GLStateCache::deleteBuffer(second);
 }
 
 }  // namespace

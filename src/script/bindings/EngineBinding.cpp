@@ -58,6 +58,16 @@ int w_Node_getPosition(lua_State* L) {
     return 2;
 }
 
+// setContentSize(w, h): both numbers, neither negative; otherwise nothing changes.
+int w_Node_setContentSize(lua_State* L) {
+    auto* self = ToScriptObjectAs<eng::Node>(L, 1);
+    if (!self || !IsNumberArgument(L, 2) || !IsNumberArgument(L, 3)) return 0;
+    const double w = lua_tonumber(L, 2), h = lua_tonumber(L, 3);
+    if (!(w >= 0) || !(h >= 0)) return 0;
+    self->setContentSize(static_cast<float>(w), static_cast<float>(h));
+    return 0;
+}
+
 int w_Node_setVisible(lua_State* L) {
     if (auto* self = ToScriptObjectAs<eng::Node>(L, 1)) self->setVisible(lua_toboolean(L, 2) != 0);
     return 0;
@@ -79,7 +89,8 @@ unsigned char ColorComponent(lua_State* L, int index, int fallback) {
     return static_cast<unsigned char>(std::clamp(IntArgument(L, index, fallback), 0, 255));
 }
 
-// ColorLayer.create(r, g, b, a): components 0-255 (clamped; a defaults to 255).
+// ColorLayer.create(r, g, b, a[, w, h]): components 0-255 (clamped; a defaults
+// to 255). Without a size (or with a negative one) the layer fills the design area.
 int w_ColorLayer_create(lua_State* L) {
     const int first = FirstArgument(L);
     eng::Color4B color;
@@ -87,7 +98,10 @@ int w_ColorLayer_create(lua_State* L) {
     color.g = ColorComponent(L, first + 1, 0);
     color.b = ColorComponent(L, first + 2, 0);
     color.a = ColorComponent(L, first + 3, 255);
-    PushScriptObject(L, eng::ColorLayer::create(color));
+    const double w = NumberArgument(L, first + 4, -1), h = NumberArgument(L, first + 5, -1);
+    const bool sized = w >= 0 && h >= 0;
+    PushScriptObject(L, sized ? eng::ColorLayer::create(color, static_cast<float>(w), static_cast<float>(h))
+                              : eng::ColorLayer::create(color));
     return 1;
 }
 
@@ -156,6 +170,7 @@ void OpenEngineBinding(lua_State* L) {
            {"removeFromParent", w_Node_removeFromParent},
            {"setPosition", w_Node_setPosition},
            {"getPosition", w_Node_getPosition},
+           {"setContentSize", w_Node_setContentSize},
            {"setVisible", w_Node_setVisible}});
     RegisterClass(L, "Scene", "Node", {{"create", w_Scene_create}});
     RegisterClass(L, "Layer", "Node", {{"create", w_Layer_create}});
