@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -368,9 +369,14 @@ TEST_F(SweepAndPruneTest, IdSpaceRunsOutAtSixtyFiveThousandFiveHundredThirtySixB
 
     CCCloseLog();
     module.Release();
+    // Identical lines in a row are written once, then counted ("… repeated N times").
     int refusals = 0;
+    bool afterRefusal = false;
     for (const std::string& line : SplitLines(ReadFile(dir + "/client.log"))) {
-        refusals += line.find("ArraySAP::AddObject refused") != std::string::npos;
+        const size_t repeated = line.find(" repeated ");
+        if (afterRefusal && repeated != std::string::npos) refusals += std::atoi(line.c_str() + repeated + 10);
+        afterRefusal = line.find("ArraySAP::AddObject refused") != std::string::npos;
+        refusals += afterRefusal;
     }
     EXPECT_EQ(refusals, 2);
     std::error_code ignored;
