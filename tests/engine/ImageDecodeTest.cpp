@@ -261,6 +261,23 @@ TEST_F(ImageDecodeTest, EveryFormatGivesTheReferencePixelsExactly) {
     EXPECT_STREQ(ImageFormatExtension(ImageFormat::Jpeg), "jpg");
 }
 
+TEST_F(ImageDecodeTest, AFileIsReadByItsContentWhateverItIsCalled) {
+    const std::vector<std::pair<std::string, Bytes>> files = {
+        {"png_named.jpg", Png(kW, kH, 8, 6, RowsOf(kReference, 4))},
+        {"tga_named.png", Tga({2, 32, true}, kReference)},
+        {"tiff_named.tga", Tiff(dir, 4, 8)},
+        {"plain.TGA", Tga({10, 32, false, true}, kReference)},
+    };
+    for (const auto& [name, bytes] : files) {
+        const std::string path = dir + "/" + name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        Image image;
+        std::string error;
+        ASSERT_TRUE(LoadImageFile(path, &image, &error)) << name << ": " << error;
+        EXPECT_EQ(image.rgba, kReference) << name;
+    }
+}
+
 TEST_F(ImageDecodeTest, AnAlphaPictureGivesItsIntensityAsAlpha) {
     const Bytes colour = Png(kW, kH, 8, 2, RowsOf(kReference, 3));
     // A grey alpha picture: its value is the alpha as it stands.
