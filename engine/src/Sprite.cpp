@@ -2,6 +2,7 @@
 // clip-space copy queued at every draw.
 #include "eng/Sprite.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -213,6 +214,18 @@ void Sprite::transformQuad(const Mat4& transform, V3F_C4B_T2F_Quad* out) const {
     TransformVertex(transform, quad_.bl, &out->bl);
     TransformVertex(transform, quad_.tr, &out->tr);
     TransformVertex(transform, quad_.br, &out->br);
+}
+
+bool Sprite::hitTestLocal(float x, float y) const {
+    const float w = rect_.width, h = rect_.height;
+    if (!(x >= 0 && y >= 0 && x <= w && y <= h)) return false;
+    if (pickByBox_ || !texture_ || !texture_->hasHitMask()) return true;
+    // Node space runs up from the bottom-left; the rectangle down from the texture's top-left.
+    const float u = flipX_ ? w - x : x;
+    const float v = flipY_ ? y : h - y;
+    const int tx = static_cast<int>(std::min(rect_.x + u, rect_.x + w - 0.5f));
+    const int ty = static_cast<int>(std::min(rect_.y + v, rect_.y + h - 0.5f));
+    return texture_->hitTest(tx, ty);
 }
 
 void Sprite::draw(const Mat4& transform) {

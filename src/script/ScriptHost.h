@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_set>
 
 #include "eng/ScriptEngineProtocol.h"
 
@@ -16,6 +17,7 @@ extern "C" int lua_gettop(lua_State* L);
 extern "C" void lua_settop(lua_State* L, int index);
 class CCResSpriteAnimate;
 class EncryptLuaLoader;
+class LooseScriptIndex;
 class LuaProfile;
 
 class ScriptHost : public eng::ScriptEngineProtocol {
@@ -71,6 +73,11 @@ public:
     // 0 success, 1 no function (or closed), -1 error.
     int CallFunctionInStackTop(const char* label, const char* format, ...);
     int VCallFunctionInStackTop(const char* label, const char* format, va_list args);
+    // For native callers that push their own arguments: calls the function below the
+    // argc values on top with them and no result, failures reported as by
+    // CallFunctionInStackTop. Function and values are consumed. 0 success, 1 no
+    // function (or closed), -1 error.
+    int CallWithPushedArguments(const char* label, int argc);
     void SaveStackTop() {
         if (Usable("SaveStackTop")) savedTop_ = lua_gettop(state_);
     }
@@ -173,9 +180,11 @@ private:
     std::string sysToolModule_;
     std::set<std::string> searchPaths_;
     std::set<std::string> initialModules_;
+    std::unordered_set<std::string> missingReported_;  // globals reported as not a function
     std::string resourceRoot_;
     std::string cookiePath_;
     std::unique_ptr<EncryptLuaLoader> loader_;
+    std::unique_ptr<LooseScriptIndex> looseIndex_;
     std::unique_ptr<LuaProfile> profiler_;
     std::thread::id glThread_;
     bool closing_ = false;

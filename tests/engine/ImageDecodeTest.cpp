@@ -136,7 +136,7 @@ Bytes Tiff(const std::string& dir, int samples, int bits, uint16_t alphaKind = E
 
 // --- TGA written byte by byte ---
 
-struct TgaSpec {
+struct TgaLayout {
     uint8_t type, depth;
     bool topDown;
     bool runs = false;
@@ -153,34 +153,34 @@ void PutPixel(Bytes* out, const uint8_t* p, uint8_t depth) {
     }
 }
 
-Bytes Tga(const TgaSpec& spec, const Bytes& rgba, bool footer = false) {
-    const uint8_t alphaBits = spec.depth == 32 ? 8 : spec.depth == 16 ? 1 : 0;
-    const bool mapped = spec.type == 1;
-    Bytes out = {2, uint8_t(mapped ? 1 : 0), spec.type};  // a 2-byte id field
+Bytes Tga(const TgaLayout& layout, const Bytes& rgba, bool footer = false) {
+    const uint8_t alphaBits = layout.depth == 32 ? 8 : layout.depth == 16 ? 1 : 0;
+    const bool mapped = layout.type == 1;
+    Bytes out = {2, uint8_t(mapped ? 1 : 0), layout.type};  // a 2-byte id field
     out.insert(out.end(), {0, 0, uint8_t(mapped ? kW * kH : 0), 0, uint8_t(mapped ? 32 : 0)});
-    out.insert(out.end(), {0, 0, 0, 0, kW, 0, kH, 0, uint8_t(mapped ? 8 : spec.depth),
-                           uint8_t(alphaBits | (spec.topDown ? 0x20 : 0))});
+    out.insert(out.end(), {0, 0, 0, 0, kW, 0, kH, 0, uint8_t(mapped ? 8 : layout.depth),
+                           uint8_t(alphaBits | (layout.topDown ? 0x20 : 0))});
     out.insert(out.end(), {'i', 'd'});
     if (mapped) {
         for (int i = 0; i < kW * kH; ++i) PutPixel(&out, rgba.data() + i * 4, 32);  // entry i is pixel i
     }
     std::vector<int> order;  // pixel indices in stored order
     for (int row = 0; row < kH; ++row) {
-        const int y = spec.topDown ? row : kH - 1 - row;
+        const int y = layout.topDown ? row : kH - 1 - row;
         for (int x = 0; x < kW; ++x) order.push_back(y * kW + x);
     }
-    if (spec.runs) {
+    if (layout.runs) {
         // The first two pixels as a raw packet, then each of the rest as a run of one.
         out.push_back(1);
-        for (int i = 0; i < 2; ++i) PutPixel(&out, rgba.data() + order[i] * 4, spec.depth);
+        for (int i = 0; i < 2; ++i) PutPixel(&out, rgba.data() + order[i] * 4, layout.depth);
         for (size_t i = 2; i < order.size(); ++i) {
             out.push_back(0x80);
-            PutPixel(&out, rgba.data() + order[i] * 4, spec.depth);
+            PutPixel(&out, rgba.data() + order[i] * 4, layout.depth);
         }
     } else {
         for (int index : order) {
             if (mapped) out.push_back(uint8_t(index));
-            else PutPixel(&out, rgba.data() + index * 4, spec.depth);
+            else PutPixel(&out, rgba.data() + index * 4, layout.depth);
         }
     }
     if (footer) {
@@ -259,6 +259,23 @@ TEST_F(ImageDecodeTest, EveryFormatGivesTheReferencePixelsExactly) {
     }
     EXPECT_STREQ(ImageFormatExtension(ImageFormat::Tiff), "tiff");
     EXPECT_STREQ(ImageFormatExtension(ImageFormat::Jpeg), "jpg");
+}
+
+TEST_F(ImageDecodeTest, AFileIsReadByItsContentWhateverItIsCalled) {
+    const std::vector<std::pair<std::string, Bytes>> files = {
+        {"png_named.jpg", Png(kW, kH, 8, 6, RowsOf(kReference, 4))},
+        {"tga_named.png", Tga({2, 32, true}, kReference)},
+        {"tiff_named.tga", Tiff(dir, 4, 8)},
+        {"plain.TGA", Tga({10, 32, false, true}, kReference)},
+    };
+    for (const auto& [name, bytes] : files) {
+        const std::string path = dir + "/" + name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        Image image;
+        std::string error;
+        ASSERT_TRUE(LoadImageFile(path, &image, &error)) << name << ": " << error;
+        EXPECT_EQ(image.rgba, kReference) << name;
+    }
 }
 
 TEST_F(ImageDecodeTest, AnAlphaPictureGivesItsIntensityAsAlpha) {

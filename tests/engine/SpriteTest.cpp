@@ -223,8 +223,9 @@ TEST_F(SpriteTest, TheFrameDriverDrawsWithTheCentredProjectionAndTheStackMirrors
     driver->mainLoop();
 
     // The centred ortho over the design size with the origin moved to the
-    // bottom-left is the plain ortho from 0 to the size.
-    const Mat4 plain = Mat4::ortho(0, 8, 0, 8, -1024, 1024);
+    // bottom-left is the plain ortho from 0 to the size (its depth reaching
+    // past cameras twice the eye distance away).
+    const Mat4 plain = Mat4::ortho(0, 8, 0, 8, -1024, 2 * FrameDriver::kEyeDistance + 1024);
     const Mat4 expected = plain * parent->nodeToParentTransform() * probe->nodeToParentTransform();
     for (int i = 0; i < 16; ++i) {
         EXPECT_NEAR(probe->seen.m[i], expected.m[i], 1e-6) << i;

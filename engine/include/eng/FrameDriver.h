@@ -65,6 +65,9 @@ public:
 
     // Design size (the GL view's design resolution, or its frame size without one).
     Size getWinSize() const;
+    // How far cameras stand from the z = 0 plane they look at; fixed for the run.
+    static constexpr float kEyeDistance = 554.256f;
+    float getEyeDistance() const { return kEyeDistance; }
     // Drops cached textures and sprite frames that nothing uses.
     void purgeCachedData();
 

@@ -1,8 +1,10 @@
 #pragma once
 // Scene-graph nodes: a z-ordered child list and a 2D transform.
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "eng/DrawTypes.h"
 #include "eng/Geometry.h"
 #include "eng/Ref.h"
 
@@ -24,6 +26,7 @@ public:
     void removeAllChildren();
     Node* getChildByTag(int tag) const;
     const std::vector<Node*>& getChildren() const { return children_; }
+    size_t getChildrenCount() const { return children_.size(); }
     Node* getParent() const { return parent_; }
     int getZOrder() const { return z_; }
     // Moves the node among its siblings; it goes last among those of equal z.
@@ -81,8 +84,37 @@ public:
     void scheduleUpdate(int priority = 0);
     void unscheduleUpdate();
 
+    // --- What scenes that cull and pick their nodes keep on them ---
+    static constexpr uint32_t kNoStructureId = 0xFFFFFFFFu;
+    // Whether the node takes part in visibility culling (its group sets it).
+    void setCullEnabled(bool on) { cull_ = on; }
+    bool isCullEnabled() const { return cull_; }
+    // The node's box id in its scene's culling structure, or kNoStructureId.
+    uint32_t getStructureId() const { return structureId_; }
+    void setStructureId(uint32_t id) { structureId_ = id; }
+    // The frame counter of the last frame the node was found visible in.
+    unsigned getVisitStamp() const { return visitStamp_; }
+    void setVisitStamp(unsigned stamp) { visitStamp_ = stamp; }
+    // Bits a pick query's mask must share with the node (all bits by default).
+    void setPickMask(uint32_t mask) { pickMask_ = mask; }
+    uint32_t getPickMask() const { return pickMask_; }
+    // Where the node stands for front-to-back ordering of picks: its position
+    // unless a node class says otherwise.
+    virtual Vec2 getPosForZOrder() const { return position_; }
+    // The transform into the coordinates of the tree's root (the root's own
+    // transform is not applied: a scene is the world).
+    Mat4 nodeToWorldTransform() const;
+    // The content rectangle (0, 0)-(content size) through nodeToWorldTransform, as a box.
+    Rect getBoundingBoxInWorld() const;
+    // Grows with every change of position, anchor, size, scale or rotation of
+    // this node or its ancestors, and when the node joins a parent.
+    uint64_t chainTransformStamp() const;
+    // Told when a child leaves it (removeChild, removeAllChildren), before the child is released.
+    virtual void onChildRemoved(Node* child) {}
+
 protected:
     Node() = default;
+    void touchTransform();
     std::vector<Node*> children_;
     Node* parent_ = nullptr;
 
@@ -97,6 +129,11 @@ private:
     float scaleX_ = 1, scaleY_ = 1, rotation_ = 0;
     bool visible_ = true;
     bool running_ = false;
+    bool cull_ = false;
+    uint32_t structureId_ = kNoStructureId;
+    unsigned visitStamp_ = 0;
+    uint32_t pickMask_ = 0xFFFFFFFFu;
+    uint64_t transformStamp_ = 0;
     void sortChildren();
 };
 

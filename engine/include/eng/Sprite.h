@@ -74,6 +74,15 @@ public:
 
     void draw(const Mat4& transform) override;
 
+    // Picking: by the bounding box only, or (the default) by the texture's hit
+    // mask where it has one.
+    void setPickByBox(bool on) { pickByBox_ = on; }
+    bool isPickByBox() const { return pickByBox_; }
+    // Whether a point in node space (points from the bottom-left of the content)
+    // hits the sprite: inside its content and, unless picked by box, on an
+    // opaque texel of a texture that has a hit mask.
+    bool hitTestLocal(float x, float y) const;
+
 protected:
     Sprite() = default;
     bool initWithTexture(Texture2D* texture, const Rect& rect);
@@ -95,6 +104,7 @@ private:
     bool ownProgram_ = false;
     V3F_C4B_T2F_Quad quad_;
     unsigned quadChanges_ = 0;
+    bool pickByBox_ = false;
     // What the last draw queued; read by the render sink until its next flush.
     V3F_C4B_T2F_Quad clipQuad_;
     QuadDraw queued_;

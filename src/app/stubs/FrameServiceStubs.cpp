@@ -3,6 +3,7 @@
 #include "app/FrameServices.h"
 #include "diag/Log.h"
 #include "eng/Ref.h"
+#include "particle/ParticleDataManager.h"
 #include "resource/service/ResService.h"
 #include "sprite/CCResCspriteManager.h"
 #include "sprite/TexDecoder.h"
@@ -60,5 +61,8 @@ eng::Ref* CreateMeshManager() {
 }
 
 eng::Ref* CreateParticleDataManager() {
-    return new IdleServiceStub("ParticleDataManagerStub");
+    // Shared with SharedParticleDataMgr(), as the resource service is.
+    CCParticleDataManager* manager = CCParticleDataManager::SharedParticleDataMgr();
+    manager->retain();
+    return manager;
 }

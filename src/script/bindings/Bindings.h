@@ -21,6 +21,9 @@ void OpenEngineScriptHelpBinding(lua_State* L);
 void OpenSpriteBinding(lua_State* L);
 // Packed sprites: CCSpriteUI, CCSpriteBatchNodeUI, CCResSpriteAnimate, CCSpritesBlender (after the sprites).
 void OpenPackedSpriteBinding(lua_State* L);
+// The game scene: CCGameScene, CCRenderGroup, LookAtCamera, CCRenderToTextureHelper,
+// and their additions to Node, Sprite and FrameDriver (after the sprite classes).
+void OpenGameSceneBinding(lua_State* L);
 // System: application requests, IsCCObjValid, UTF-8 helpers, CCTime.
 void OpenSystemBinding(lua_State* L);
 // TimerQuest (part of the system module).

@@ -5,6 +5,7 @@
 #include "eng/Sprite.h"
 #include "eng/SpriteBatchNode.h"
 #include "eng/Texture2D.h"
+#include "resource/service/PackTexture.h"
 #include "script/ScriptObjects.h"
 #include "script/bindings/Bindings.h"
 #include "script/bindings/BindingHelpers.h"
@@ -54,10 +55,13 @@ int PushMade(lua_State* L, eng::Ref* object) {
     return 1;
 }
 
-// Sprite:create(path): nothing when the picture cannot be read.
+// Sprite:create(path): a virtual path that a pack owns is read through the
+// packs, any other path is a file; nothing when the picture cannot be read.
 int w_Sprite_create(lua_State* L) {
     const char* path = StringArgument(L, FirstArgument(L));
-    return path ? PushMade(L, eng::Sprite::create(path)) : 0;
+    if (!path) return 0;
+    if (IsPackResourcePath(path)) return PushMade(L, eng::Sprite::createWithTexture(PackTexture(path)));
+    return PushMade(L, eng::Sprite::create(path));
 }
 
 // Sprite:createWithTexture(texture, x, y, w, h): the rectangle in texture pixels from
@@ -130,12 +134,15 @@ int w_Sprite_setBlendFunc(lua_State* L) {
 
 // --- SpriteBatchNode ---
 
-// SpriteBatchNode:create(path, capacity): nothing when the picture cannot be read.
+// SpriteBatchNode:create(path, capacity): paths as for Sprite:create; nothing when
+// the picture cannot be read.
 int w_SpriteBatchNode_create(lua_State* L) {
     const int first = FirstArgument(L);
     const char* path = StringArgument(L, first);
     if (!path) return 0;
     const int capacity = std::max(1, IntArgument(L, first + 1, eng::SpriteBatchNode::kDefaultCapacity));
+    if (IsPackResourcePath(path))
+        return PushMade(L, eng::SpriteBatchNode::createWithTexture(PackTexture(path), capacity));
     return PushMade(L, eng::SpriteBatchNode::create(path, capacity));
 }
 
