@@ -139,6 +139,43 @@ end
         self.assertEqual(rows[320][400][:3], (0, 200, 0))
         self.assertEqual(rows[320][600][:3], (200, 0, 0))
 
+    def test_blender_draws_the_background_through_the_mask(self):
+        world = self.world(main=probe_main(on_start="""
+local scene = Scene.create()
+FrameDriver.shared():replaceScene(scene)
+local bg = CCSpriteUI:createWithResCSpriteLoader("/res/bg.png", "main")
+local mask = CCSpriteUI:createWithResCSpriteLoader("/res/mask.png", "main")
+local top = CCSpriteUI:createWithResCSpriteLoader("/res/top.png", "main")
+scene:addChild(bg)
+local blender = CCSpritesBlender:create(bg, mask)
+blender:setPosition(480, 320)
+scene:addChild(blender, 1)
+top:setPosition(489, 320)
+scene:addChild(top, 2)
+loginfo("NOBLENDER", tostring(CCSpritesBlender:create(nil, mask)))
+WAIT_FOR = {bg, mask, top}
+""", on_update=WAIT + exit_after(START_BY_FRAME + 45)))
+        os.makedirs(os.path.join(world.root, "res"), exist_ok=True)
+        pictures = {
+            "bg.png": spritelib.png(32, 32, lambda x, y: (255, 0, 0, 255)),
+            "mask.png": spritelib.png(32, 32, lambda x, y: (255, 255, 255, 128 if x < 16 else 255)),
+            "top.png": spritelib.png(4, 4, lambda x, y: (0, 255, 0, 255)),
+        }
+        for name, data in pictures.items():
+            with open(os.path.join(world.root, "res", name), "wb") as f:
+                f.write(data)
+        png = world.path("frame.png")
+        run = world.run("--size", "960x640", "--capture", "%d:%s" % (CAPTURE_FRAME, png))
+        self.assertCleanRun(run)
+        self.assertLoadedBeforeCapture(run)
+        rows = hostlib.read_png(png)[2]
+        self.assertNear(rows[320][470], (128, 0, 0), 2, "mask alpha 128")
+        self.assertEqual(rows[325][489][:3], (255, 0, 0))
+        self.assertEqual(rows[319][489][:3], (0, 255, 0))  # the sprite above it draws over it
+        self.assertEqual(run.lua("NOBLENDER"), [["NOBLENDER", "nil"]])
+        self.assertIn("assertion failed:(bg && mask) sprite_bg and sprite_mask must both be valid for "
+                      "CCSpriteBlender::create", run.texts("Error"))
+
     def test_a_failed_file_leaves_sprites_empty_and_ends_its_action(self):
         folder = os.path.join(os.environ.get("TMPDIR", "/tmp"), "sprite-fail-%d" % os.getpid())
         _, good = spritelib.build_fixture(folder)
