@@ -111,8 +111,11 @@ TEST_F(CspriteResourceTest, EveryFailureReachesEveryListener) {
         std::memcpy(&b[offset], what, std::strlen(what));
         return b;
     };
+    // The second picture keeps its JPEG signature; its markers after it are garbage.
+    const TFile fixture = FixtureFile();
+    const size_t second = l.data + fixture.images[0].colour.size() + fixture.images[0].alpha.size();
     Bytes corruptSecond = good;
-    for (size_t i = 0; i < 64; ++i) corruptSecond[corruptSecond.size() - 200 + i] ^= 0xA5;
+    for (size_t i = 2; i < 64; ++i) corruptSecond[second + i] = 0x5A;
     TFile sizes = FixtureFile();
     sizes.images[0].alpha = Png(Solid(32, 32, kWhite), 32, 32, PNG_FORMAT_GRAY);
     Bytes hugePng = Png(Solid(1, 1, kRed), 1, 1);
