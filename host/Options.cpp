@@ -65,7 +65,7 @@ bool IsValued(const std::string& name) {
     static const char* const kValued[] = {
         "--root",   "--cache",  "--assets",  "--size",         "--screen-report", "--inches",  "--fixed-step",
         "--clock-start-us",     "--frames",  "--timeout-ms",   "--events",        "--capture", "--record",
-        "--render-stats",       "--wifi",    "--on-fatal",
+        "--render-stats",       "--wifi",    "--on-fatal", "--font-dir",
     };
     for (const char* valued : kValued) {
         if (name == valued) return true;
@@ -94,6 +94,7 @@ std::string UsageText() {
            "  --record FILE         write '<frame>\\t<kind>\\t<details>' per outside call\n"
            "  --render-stats FILE   write '<frame>\\t<draws>\\t<GL calls>\\t<objects>' per frame\n"
            "  --wifi 0|1            what isWifiConnected answers (default 1)\n"
+           "  --font-dir DIR        a folder of font files searched first (repeatable)\n"
            "  --on-fatal exit|wait  on a start that cannot go on: end with exit 3 (default) or wait\n"
            "  --no-script-print     print() in scripts does nothing, as on a phone\n"
            "  -h, --help            this text\n"
@@ -189,6 +190,9 @@ ParseResult ParseOptions(int argc, char** argv, HostOptions* options, std::strin
             options->recordFile = value;
         } else if (name == "--render-stats") {
             options->renderStatsFile = value;
+        } else if (name == "--font-dir") {
+            if (value.empty()) return bad("expected a directory");
+            options->fontDirs.push_back(value);
         } else if (name == "--wifi") {
             if (value != "0" && value != "1") return bad("expected 0 or 1");
             options->wifi = value == "1";

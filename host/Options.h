@@ -31,6 +31,7 @@ struct HostOptions {
     bool wifi = true;             // what isWifiConnected answers
     OnFatal onFatal = OnFatal::Exit;
     bool scriptPrint = true;      // print() in scripts reaches the log and stdout
+    std::vector<std::string> fontDirs;  // searched for fonts before the build's font folders
 };
 
 enum class ParseResult { Run, Help, Error };

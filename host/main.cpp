@@ -19,6 +19,7 @@
 #include "Watchdog.h"
 #include "app/NativeEntry.h"
 #include "eng/Clock.h"
+#include "eng/FontLibrary.h"
 #include "eng/FrameDriver.h"
 #include "eng/GLView.h"
 #include "eng/Services.h"
@@ -212,6 +213,12 @@ int main(int argc, char** argv) {
     std::vector<HostEvent> events;
     if (!options.eventsFile.empty() && !LoadEvents(options.eventsFile, &events, &error)) return CannotStart(error);
     if (!PrepareDirectories(&options, &error)) return CannotStart(error);
+
+    for (const std::string& dir : options.fontDirs) {
+        std::error_code missing;
+        if (!fs::is_directory(dir, missing)) return CannotStart("font folder " + dir + " does not exist");
+        eng::FontLibrary::shared().addFontDir(dir);
+    }
 
     RecordFile record;
     if (!options.recordFile.empty() && !record.Open(options.recordFile))

@@ -8,6 +8,7 @@
 #include "script/ScriptError.h"
 #include "script/ScriptFormat.h"
 #include "script/ScriptHost.h"
+#include "script/ScriptObjects.h"
 #include "script/ScriptRegistry.h"
 #include "util/NumberConvert.h"
 
@@ -261,6 +262,12 @@ void ScriptHost::removeScriptHandler(int handler) {
 int ScriptHost::executeSchedule(int handler, float dt) {
     if (!Usable("executeSchedule")) return 0;
     lua_pushnumber(state_, dt);
+    return executeFunctionByHandler(handler, 1);
+}
+
+int ScriptHost::executeCallFuncActionEvent(int handler, eng::Node* target) {
+    if (!Usable("executeCallFuncActionEvent")) return 0;
+    PushScriptObject(state_, target);
     return executeFunctionByHandler(handler, 1);
 }
 

@@ -10,6 +10,7 @@
 #include "eng/Ref.h"
 #include "script/EncryptLuaLoader.h"
 #include "script/LuaHeaders.h"
+#include "script/LooseScriptIndex.h"
 #include "script/LuaProfile.h"
 #include "script/ScriptError.h"
 #include "script/ScriptGlobals.h"
@@ -55,6 +56,7 @@ void ScriptHost::DestroySingleton() {
 
 ScriptHost::ScriptHost()
     : loader_(std::make_unique<EncryptLuaLoader>()),
+      looseIndex_(std::make_unique<LooseScriptIndex>()),
       profiler_(std::make_unique<LuaProfile>()),
       glThread_(std::this_thread::get_id()) {}
 
@@ -144,6 +146,7 @@ int ScriptHost::FirstLoader(const char* dir) {
     if (!Usable("FirstLoader")) return -1;
     AddLuaPath(dir);
     for (const std::string& path : searchPaths_) addSearchPath(path.c_str());
+    InstallLooseScriptIndex(state_, looseIndex_.get());
     if (loader_->Init(this, state_, dir) != 0) return -1;
     mainModule_ = "main";
     sysToolModule_ = "systool/systool";
@@ -152,6 +155,7 @@ int ScriptHost::FirstLoader(const char* dir) {
 
 int ScriptHost::ReLoader(const char* dir) {
     if (!Usable("ReLoader")) return -1;
+    InstallLooseScriptIndex(state_, looseIndex_.get());
     return loader_->Init(this, state_, dir);
 }
 
@@ -176,6 +180,7 @@ void ScriptHost::addSearchPath(const char* dir) {
 
 void ScriptHost::HotUpdateAllScripts(bool report) {
     if (!Usable("HotUpdateAllScripts")) return;
+    looseIndex_->Refresh();  // the developer's edits to loose scripts count from here
     lua_State* L = state_;
     const int top = lua_gettop(L);
     PushLoadedTable(L);

@@ -13,6 +13,7 @@
 #include "eng/Node.h"
 #include "resource/PathTool.h"
 #include "resource/XFileHelper.h"
+#include "particle/ParticleDataManager.h"
 #include "resource/service/ResService.h"
 #include "script/ScriptHost.h"
 #include "update/LoadingLayer.h"
@@ -130,6 +131,8 @@ void CCLoadingManager::Stop() {
     service->StopHttpThread();
     service->StopHttpProprityThread();
     finished_ = true;
+    // The loading screen's effects were cached as templates; they go with it.
+    if (CCParticleDataManager* particles = CCParticleDataManager::Existing()) particles->DestoryAllTemplateSystem();
 }
 
 void CCLoadingManager::SetConfigCGI(const char* url) {
