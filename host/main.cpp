@@ -178,6 +178,7 @@ LoopResult RunFrames(const HostOptions& options, const std::vector<HostEvent>& e
         if (watchdog) watchdog->SetFrames(frame);
         if (!result.startFrame && nativeIsScriptStarted()) result.startFrame = frame;
         if (watchdog && watchdog->Fired()) {
+            nativeCancelScriptStop();
             result.timedOut = true;
             result.exit = "timeout";
             break;
@@ -275,6 +276,7 @@ int main(int argc, char** argv) {
     if (watchdog) watchdog->LeaveFrame();
     LoopResult result;
     if (watchdog && watchdog->Fired()) {
+        nativeCancelScriptStop();
         result.timedOut = true;
         result.exit = "timeout";
     } else {
