@@ -369,6 +369,7 @@ TEST_F(SweepAndPruneTest, IdSpaceRunsOutAtSixtyFiveThousandFiveHundredThirtySixB
 
     CCCloseLog();
     module.Release();
+    // Identical lines in a row are written once, then counted ("… repeated N times").
     int refusals = 0;
     for (const std::string& line : ExpandLogRepeats(SplitLines(ReadFile(dir + "/client.log")))) {
         refusals += line.find("ArraySAP::AddObject refused") != std::string::npos;
