@@ -102,6 +102,12 @@ struct FatalReport {
     std::string cause;
 };
 
+// When --timeout-ms runs out, counted from the start of the run.
+SteadyClock::time_point Deadline(SteadyClock::time_point started, double timeoutMs) {
+    const std::chrono::duration<double, std::milli> timeout(timeoutMs);
+    return started + std::chrono::duration_cast<SteadyClock::duration>(timeout);
+}
+
 // The tick a start-relative frame falls on, once Start has run; 0 before.
 unsigned DueTick(unsigned frame, bool afterStart, unsigned startFrame) {
     if (!afterStart) return frame;
@@ -140,8 +146,7 @@ LoopResult RunFrames(const HostOptions& options, const std::vector<HostEvent>& e
                      SteadyClock::time_point started, Watchdog* watchdog, const FatalReport& fatal) {
     LoopResult result;
     const bool hasTimeout = options.timeoutMs > 0;
-    const auto deadline = started + std::chrono::duration_cast<SteadyClock::duration>(
-                                        std::chrono::duration<double, std::milli>(options.timeoutMs));
+    const auto deadline = Deadline(started, options.timeoutMs);
     const uint64_t stepMicros = static_cast<uint64_t>(options.fixedStepMs * 1000.0 + 0.5);
     const bool exitOnFatal = options.onFatal == OnFatal::Exit;
     bool exitRequested = false;
@@ -266,9 +271,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<Watchdog> watchdog;
     if (options.timeoutMs > 0) {
         nativeEnableScriptStop();
-        watchdog = std::make_unique<Watchdog>(
-            started + std::chrono::duration_cast<SteadyClock::duration>(
-                          std::chrono::duration<double, std::milli>(options.timeoutMs)));
+        watchdog = std::make_unique<Watchdog>(Deadline(started, options.timeoutMs));
     }
     record.SetFrame(0);
     if (watchdog) watchdog->EnterFrame();
@@ -284,11 +287,9 @@ int main(int argc, char** argv) {
                            fatal);
     }
     const double interval = AnimationInterval();
-    // The shutdown runs the script's Stop: watched too, with a fresh grace.
+    // The teardown is watched too, with at least a fresh grace: a stuck one still ends.
     if (watchdog) {
-        watchdog->Rearm(std::max(SteadyClock::now() + Watchdog::kGrace,
-                                 started + std::chrono::duration_cast<SteadyClock::duration>(
-                                               std::chrono::duration<double, std::milli>(options.timeoutMs))));
+        watchdog->Rearm(std::max(SteadyClock::now() + Watchdog::kGrace, Deadline(started, options.timeoutMs)));
         watchdog->EnterFrame();
     }
     nativeShutdown();
