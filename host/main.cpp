@@ -328,6 +328,16 @@ int main(int argc, char** argv) {
             code = kExitFailed;
         }
     }
+    // An event counted from Start is part of what the run was meant to do, like a capture.
+    for (const HostEvent& event : fatalExit ? std::vector<HostEvent>{} : events) {
+        if (!event.afterStart) continue;
+        const unsigned due = DueTick(event.frame, true, result.startFrame);
+        if (due == 0 || due > result.frames) {
+            std::fprintf(stderr, "gamehost: event frame start+%u not reached (%u frames)\n", event.frame,
+                         result.frames);
+            code = kExitFailed;
+        }
+    }
     if (result.captureFailed && !fatalExit) code = kExitFailed;
     std::printf("gamehost: frames=%u interval=%.9g exit=%s\n", result.frames, interval, result.exit);
     std::fflush(stdout);
