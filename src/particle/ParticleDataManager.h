@@ -22,6 +22,7 @@ public:
     // Drops the shared reference; the next SharedParticleDataMgr makes a new one.
     static void PurgeParticleDataMgr();
     ~CCParticleDataManager() override;
+    const char* ScriptTypeName() const override { return "CCParticleDataManager"; }
 
     // Engine time in milliseconds, as templates record their last use.
     static int64_t NowMs();

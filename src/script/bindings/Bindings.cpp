@@ -8,6 +8,7 @@ int OpenScriptBindings(lua_State* L) {
     OpenResServiceBinding(L);
     OpenEngineScriptHelpBinding(L);
     OpenSpriteBinding(L);
+    OpenParticleBinding(L);
     OpenGameSceneBinding(L);
     OpenSystemBinding(L);
     OpenTimerBinding(L);
