@@ -91,6 +91,7 @@ void CCLoadingManager::SetWorkMode(int mode) {
 }
 
 void CCLoadingManager::Start() {
+    failed_result_ = 0;
     slot_.Schedule(this, 0);
     ResService* service = ResService::sharedResService();
     if (!service->IsHttpThreadRunning()) service->StartHttpThread(kDownloadThreads);

@@ -5,15 +5,10 @@
 #include "eng/Ref.h"
 #include "particle/ParticleDataManager.h"
 #include "resource/service/ResService.h"
+#include "sprite/CCResCspriteManager.h"
+#include "sprite/TexDecoder.h"
 
 namespace {
-
-class SpriteResManagerStub final : public eng::Ref, public ISpriteResManager {
-public:
-    void SetDelayReleaseMemory(int megabytes) override {
-        CCLog(4, "SpriteResManagerStub::SetDelayReleaseMemory %d", megabytes);
-    }
-};
 
 // A service with nothing to do each frame yet.
 class IdleServiceStub final : public eng::Ref {
@@ -36,13 +31,25 @@ eng::Ref* CreateResService() {
 }
 
 eng::Ref* CreateTextureDecoder() {
-    auto* decoder = new IdleServiceStub("TextureDecoderStub");
-    CCLog(4, "TextureDecoderStub::Start");
+    // A decoder made earlier through sharedTexDecoder() stays the only one.
+    TexDecoder* decoder = TexDecoder::Existing();
+    if (decoder) {
+        decoder->retain();
+    } else {
+        decoder = TexDecoder::sharedTexDecoder();
+    }
+    decoder->Start();
     return decoder;
 }
 
 eng::Ref* CreateSpriteResManager() {
-    return new SpriteResManagerStub();
+    CCResCspriteManager* manager = CCResCspriteManager::Existing();
+    if (manager) {
+        manager->retain();
+    } else {
+        manager = CCResCspriteManager::sharedCCResCspriteManger();
+    }
+    return manager;
 }
 
 eng::Ref* CreateSkeletonManager() {
