@@ -2,6 +2,7 @@
 // Bad arguments give nil (false for a boolean call) and one level-3 line.
 #include <cstring>
 
+#include "app/scene/CCGameScene.h"
 #include "diag/Log.h"
 #include "particle/MyParticleSystem.h"
 #include "particle/ParticleDataManager.h"
@@ -31,10 +32,12 @@ int RefuseFalse(lua_State* L, const char* function) {
     return 1;
 }
 
-// The scene argument: until game scenes reach scripts every value is taken as nil.
+// The scene argument: a game scene, or nil; any other value is taken as nil.
 CCGameScene* SceneArgument(lua_State* L, int index, const char* function) {
-    if (!lua_isnoneornil(L, index)) CCLog(3, "%s: the scene argument is taken as nil", function);
-    return nullptr;
+    if (lua_isnoneornil(L, index)) return nullptr;
+    auto* scene = ToScriptObjectAs<CCGameScene>(L, index);
+    if (!scene) CCLog(3, "%s: the scene argument is not a game scene; taken as nil", function);
+    return scene;
 }
 
 System* Self(lua_State* L) { return ToScriptObjectAs<System>(L, 1); }
