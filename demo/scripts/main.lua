@@ -23,12 +23,38 @@ function Start()
     FrameDriver.shared():replaceScene(scene)
     loginfo("demo: started", width, height)
 
-    -- The server's greeting shows as a green badge on the stage's corner.
+    -- The server's greeting shows as a green badge on the stage's corner, once
+    -- a one-shot burst of sparks has played there.
     net.start("demo", function(greeting)
         local badge = systool.colorRect(GREEN, width / 8, height / 8, STAGE)
         badge:setPosition(width * 0.85, height * 0.8)
         scene:addChild(badge, 2)
         demo.greeting = greeting
+        demo.burst(badge, scene)
+    end)
+end
+
+-- Hides the badge until a burst on its parent has ended; without the effect
+-- the badge shows at once.
+function demo.burst(badge, parent)
+    local burst = CCMyParticleSystem:ParticleWithFile("res/effect/script/demo_burst.xml", nil)
+    if not burst then
+        loginfo("demo: no burst effect")
+        return
+    end
+    demo.bursting = true
+    badge:setVisible(false)
+    local x, y = badge:getPosition()
+    burst:setPosition(x, y)
+    burst:AddToCustomCCNode(parent)
+    burst:SetForceDrawFromPs(true)
+    burst:SetCycle(false)
+    burst:SetTimeOut(0.4)
+    burst:SetPlayEndListener(function()
+        badge:setVisible(true)
+        demo.bursting = false
+        loginfo("demo: burst ended")
+        burst:removeFromParent()
     end)
 end
 
@@ -38,7 +64,7 @@ function Update(now, elapse)
     local x = systool.lerp(demo.width * 0.05, demo.width * 0.7, (math.sin(t * 2) + 1) / 2)
     local y = demo.height * 0.4 + math.cos(t * 3) * demo.height * 0.2
     demo.mover:setPosition(x, y)
-    if t >= RUN_SECONDS and not demo.exiting then
+    if t >= RUN_SECONDS and not demo.bursting and not demo.exiting then
         demo.exiting = true
         loginfo("demo: " .. (LanguageTable and LanguageTable.GOODBYE or "bye"))
         ExitGame()
