@@ -93,7 +93,7 @@ float Curve(float t, float y0, float y1) { return y0 + (y1 - y0) * std::clamp(t,
 
 void BM_PlainArray(benchmark::State& state) {
     const int quota = int(state.range(0));
-    std::vector<Plain> pool(size_t(quota));
+    std::vector<Plain> pool(static_cast<size_t>(quota));
     for (Plain& p : pool) p.alive = false;
     std::vector<int> freeList;
     freeList.reserve(size_t(quota));

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "diag/Log.h"
@@ -177,7 +178,7 @@ CCMyParticleSystem* CCParticleDataManager::CreateTemplate(const char* name) {
 
 CCMyParticleSystem* CCParticleDataManager::GetTemplate(const char* name) const {
     if (!name) return nullptr;
-    auto it = templates_.find(name);
+    auto it = templates_.find(std::string_view(name));
     return it == templates_.end() ? nullptr : it->second;
 }
 
@@ -191,7 +192,7 @@ void CCParticleDataManager::DestoryTemplate(const char* name) {
 }
 
 void CCParticleDataManager::DestoryAllTemplateSystem() {
-    std::map<std::string, CCMyParticleSystem*> gone;
+    std::map<std::string, CCMyParticleSystem*, std::less<>> gone;
     gone.swap(templates_);
     for (auto& entry : gone) entry.second->release();
 }
@@ -234,7 +235,7 @@ void AddFactory(Map& map, Factory* factory) {
 template <class Map>
 auto FindFactory(const Map& map, const char* type) -> decltype(map.begin()->second.get()) {
     if (!type) return nullptr;
-    auto it = map.find(type);
+    auto it = map.find(std::string_view(type));
     return it == map.end() ? nullptr : it->second.get();
 }
 

@@ -84,10 +84,11 @@ private:
     CCParticleDataManager();
     void RegisterBuiltIns();
 
-    std::map<std::string, CCMyParticleSystem*> templates_;
-    std::map<std::string, std::unique_ptr<CCParticleEmitterFactory>> emitterFactories_;
-    std::map<std::string, std::unique_ptr<CCParticleAffectorFactory>> affectorFactories_;
-    std::map<std::string, std::unique_ptr<CCParticleRendererFactory>> rendererFactories_;
+    std::map<std::string, CCMyParticleSystem*, std::less<>> templates_;
+    // Looked up by the type's text without making a string of it.
+    std::map<std::string, std::unique_ptr<CCParticleEmitterFactory>, std::less<>> emitterFactories_;
+    std::map<std::string, std::unique_ptr<CCParticleAffectorFactory>, std::less<>> affectorFactories_;
+    std::map<std::string, std::unique_ptr<CCParticleRendererFactory>, std::less<>> rendererFactories_;
     CCParticleSystemReader reader_;
     std::string textureRoot_, meshRoot_, scriptRoot_;
 };

@@ -103,9 +103,9 @@ void CCParticleTexAnimAffector::EffectParticle(CCParticle* p, float) {
     }
     const int column = frame % s_.columns;
     const int row = frame / s_.columns;
-    const float cols = float(s_.columns), rows = float(s_.rows);
-    p->u0 = float(column) / cols;
-    p->v0 = float(row) / rows;
-    p->u1 = float(column + 1) / cols;
-    p->v1 = float(row + 1) / rows;
+    const float du = 1.0f / float(s_.columns), dv = 1.0f / float(s_.rows);
+    p->u0 = float(column) * du;
+    p->v0 = float(row) * dv;
+    p->u1 = p->u0 + du;
+    p->v1 = p->v0 + dv;
 }
