@@ -240,6 +240,11 @@ def test_hostile_files():
         "quota no names": effect(technique("<emitter_quota>5</emitter_quota>" + point())),
         "zero direction": effect(technique(point("<direction>0 0 0</direction>", velocity=1))),
         "empty position": effect(technique(emitter("Position", "<force_emit>true</force_emit><velocity>fixed:0</velocity>"))),
+        "huge and non-finite": effect(technique(
+            "<particle_quota>2000000000</particle_quota>" + point("<position>nan inf 1e39</position>", velocity="1e38")
+            + '<Affector type="PathFollower"><pf_pos_list>0 0 ' + "7" * 60 + '|10 10 0</pf_pos_list></Affector>'
+            + '<Affector type="TextureAnimator"><row_num>99999999999</row_num><col_num>99999</col_num>'
+            '<start_frame>2147483647</start_frame></Affector>')),
     }
     for name, xml in cases.items():
         out = run(xml, "--steps", "5", "--dt", "0.1", "--particles")
