@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include <tinyxml.h>
+
 #include "diag/Log.h"
 #include "eng/Clock.h"
 #include "eng/Services.h"
@@ -155,6 +157,14 @@ CCMyParticleSystem* CCParticleDataManager::ParseScriptWithData(const char* bytes
     }
     system->SetLoadFinished(true);
     templates_[name] = system;
+    return system;
+}
+
+CCMyParticleSystem* CCParticleDataManager::ParseScript(const TiXmlDocument& document, const char* name) {
+    if (!document.RootElement() || !name || !*name || GetTemplate(name)) return nullptr;
+    CCMyParticleSystem* system = CreateTemplate(name);
+    reader_.ParseRoot(document.RootElement(), system);
+    system->SetLoadFinished(true);
     return system;
 }
 

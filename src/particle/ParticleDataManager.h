@@ -13,6 +13,7 @@
 #include "particle/ParticleSystemReader.h"
 
 class CCMyParticleSystem;
+class TiXmlDocument;
 
 class CCParticleDataManager : public eng::Ref {
 public:
@@ -47,6 +48,8 @@ public:
     CCMyParticleSystem* ParseScript(const char* path);
     // Parses exactly length bytes into a template of that name.
     CCMyParticleSystem* ParseScriptWithData(const char* bytes, size_t length, const char* name);
+    // A template of that name from an already parsed document.
+    CCMyParticleSystem* ParseScript(const TiXmlDocument& document, const char* name);
     // Writes a system as a plain effect file.
     bool SaveScript(CCMyParticleSystem* system, const char* path);
     // The effect file text of a system.
