@@ -8,6 +8,7 @@ int OpenScriptBindings(lua_State* L) {
     OpenResServiceBinding(L);
     OpenEngineScriptHelpBinding(L);
     OpenSpriteBinding(L);
+    OpenPackedSpriteBinding(L);
     OpenParticleBinding(L);
     OpenGameSceneBinding(L);
     OpenSystemBinding(L);
