@@ -19,10 +19,14 @@ void OpenSpriteBinding(lua_State* L);
 // The game scene: CCGameScene, CCRenderGroup, LookAtCamera, CCRenderToTextureHelper,
 // and their additions to Node, Sprite and FrameDriver (after the sprite classes).
 void OpenGameSceneBinding(lua_State* L);
+// Engine text: TextLabel (a Sprite subclass, so after the sprites).
+void OpenTextBinding(lua_State* L);
 // System: application requests, IsCCObjValid, UTF-8 helpers, CCTime.
 void OpenSystemBinding(lua_State* L);
 // TimerQuest (part of the system module).
 void OpenTimerBinding(lua_State* L);
+// GUI: CCLanguageManager, CCLabelFTC.
+void OpenGuiBinding(lua_State* L);
 // Network: CCNetManager (its "Protocal" module opens with the first sharedNetManager).
 void OpenNetBinding(lua_State* L);
 // Utility: XmlRoot, XmlNode, BaseSysUtil.
