@@ -1,6 +1,7 @@
 // The headless GL view: a GLES2 context on Mesa's surfaceless EGL platform,
 // drawing into a framebuffer object the size of the frame.
 #include "eng/GLView.h"
+#include "eng/ErrorLog.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -221,7 +222,7 @@ void GLView::createFramebuffer() {
     }
     egl.deleteFramebuffer();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    std::fprintf(stderr, "eng::GLView: no complete framebuffer for %dx%d\n", width, height);
+    LogErrorf("eng::GLView: no complete framebuffer for %dx%d", width, height);
 }
 
 void GLView::setFrameSize(float width, float height) {

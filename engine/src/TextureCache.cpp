@@ -1,4 +1,5 @@
 #include "eng/TextureCache.h"
+#include "eng/ErrorLog.h"
 
 #include <cstdio>
 
@@ -28,7 +29,7 @@ Texture2D* TextureCache::addImage(const std::string& path) {
     Image image;
     std::string error;
     if (!LoadImageFile(key, &image, &error)) {
-        std::fprintf(stderr, "eng::TextureCache: %s\n", error.c_str());
+        LogErrorf("eng::TextureCache: %s", error.c_str());
         return nullptr;
     }
     Texture2D* texture = Texture2D::createWithImage(image, path);

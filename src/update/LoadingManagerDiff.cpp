@@ -52,6 +52,7 @@ void CCLoadingManager::SendGetDiffRequest() {
 }
 
 void CCLoadingManager::OnDiffNameFinish(ResLoadInfo& info) {
+    NoteResult(info.result);
     CCLog(4, "Key-Path  [GetdiffentNameFinish]");
     DiffNameReply reply;
     const bool parsed = info.result == RES_LOAD_SUCCESS && info.data && info.len > 0 &&
@@ -86,6 +87,7 @@ void CCLoadingManager::OnDiffNameFinish(ResLoadInfo& info) {
 // ---- difference list ------------------------------------------------------
 
 void CCLoadingManager::OnDiffFinish(ResLoadInfo& info) {
+    NoteResult(info.result);
     CCLog(4, "Key-Path  [LoadDiffFinish]");
     updateLoadingState("get_diff_finish_success");
     if (info.result != RES_LOAD_SUCCESS || !info.data) {
@@ -199,6 +201,7 @@ void CCLoadingManager::IssueDownloads() {
 }
 
 void CCLoadingManager::OnDiffFileFinish(int priority, ResLoadInfo& info) {
+    NoteResult(info.result);
     if (counters_.in_flight > 0) --counters_.in_flight;
     const bool ok = info.result == RES_LOAD_SUCCESS;
     if (priority == 0) {

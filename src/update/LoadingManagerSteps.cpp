@@ -94,6 +94,7 @@ void CCLoadingManager::SkipUpdate() {
 }
 
 void CCLoadingManager::OnConfigFinish(ResLoadInfo& info) {
+    NoteResult(info.result);
     CCLog(4, "Key-Path  [OnConfigFinish]");
     if (info.result != RES_LOAD_SUCCESS) {
         CCLog(4, "OnConfigFinish error");
@@ -175,6 +176,7 @@ void CCLoadingManager::startBatchLoad(ILoadFinishListner* listener, const char* 
 }
 
 void CCLoadingManager::OnAsyncLoadVersionFinsh(ResLoadInfo& info) {
+    NoteResult(info.result);
     CCLog(4, "Key-Path  [LoadVersionFinsh] Result[%d] ", info.result);
     if (info.result != RES_LOAD_SUCCESS || !StoreVersionList(info)) {
         SetState(LoadingState::kVersionFailed);
@@ -256,6 +258,7 @@ void CCLoadingManager::RequestPackLists(const std::vector<std::string>& paths) {
 }
 
 void CCLoadingManager::onResWVFLoadFinish(int index, ResLoadInfo& info) {
+    NoteResult(info.result);
     CCLog(4, "Key-Path  [WVFLoadFinish  %s  result  %d]", info.path_info.path, info.result);
     ++counters_.wvf_done;
     if (info.result == RES_LOAD_SUCCESS) ++counters_.wvf_succeeded;

@@ -38,7 +38,7 @@ def read_stats(path):
 
 
 class SpritesTest(hostlib.HostCase):
-    def run_scene(self, scene_lua, capture=True):
+    def run_scene(self, scene_lua, capture=True, expected_errors=()):
         """Runs a game whose Start builds the scene; returns (run, stats rows, frame rows or None)."""
         world = self.world(main=probe_main(on_start=scene_lua, on_update=exit_after(LAST_FRAME)))
         # Relative picture names are found in the application package.
@@ -50,7 +50,8 @@ class SpritesTest(hostlib.HostCase):
             args += ["--capture", "%d:%s" % (CAPTURE_FRAME, png)]
         run = world.run(*args)
         self.assertCleanRun(run)
-        self.assertEqual(run.texts("Error"), [], run.describe())
+        unexpected = [t for t in run.texts("Error") if not any(e in t for e in expected_errors)]
+        self.assertEqual(unexpected, [], run.describe())
         rows = hostlib.read_png(png)[2] if capture else None
         return run, read_stats(stats), rows
 
@@ -138,7 +139,9 @@ s:setOpacity()
 loginfo("ALIVE")
 FrameDriver:shared():replaceScene(scene)
 """
-        run, stats, rows = self.run_scene(scene)
+        run, stats, rows = self.run_scene(scene, expected_errors=["eng::TextureCache: cannot read"])
+        # The engine's own errors reach client.log, not stderr alone.
+        self.assertEqual(len([t for t in run.texts("Error") if t.endswith("/missing.png")]), 2, run.describe())
         self.assertEqual(run.lua("TEXTURE"), [["TEXTURE", "2", "2"]])
         self.assertEqual(run.lua("BAD"), [["BAD", "0", "0", "0"]])
         self.assertEqual(run.lua("ALIVE"), [["ALIVE"]])

@@ -110,6 +110,17 @@ TEST_F(ScriptResReadTest, ReadFileInflatesStoredTextFilesAsALoadDoes) {
     EXPECT_EQ("true", Eval("svc:IsFileExist('/db/ui/broken.xml')")) << "the pack holds it, damaged or not";
 }
 
+// A sprite of a pack path the pack lacks, or whose bytes are no picture, is nothing.
+TEST_F(ScriptResReadTest, SpritesOfPackPathsWithoutAPictureAreNothing) {
+    PutPackFile("db", "/db/ui/words.png", "not a picture");
+    for (const char* path : {"/db/ui/words.png", "/db/ui/none.png"}) {
+        SCOPED_TRACE(path);
+        // Nothing at all comes back, not even nil.
+        EXPECT_EQ("0", Eval(std::string("select('#', Sprite:create('") + path + "'))"));
+        EXPECT_EQ("0", Eval(std::string("select('#', SpriteBatchNode:create('") + path + "'))"));
+    }
+}
+
 TEST_F(ScriptResReadTest, ReadFileRefusesFilesPastTheServiceLimitAndBadArguments) {
     const std::string big = root_ + "/loose/big.bin";
     std::filesystem::create_directories(std::filesystem::path(big).parent_path());

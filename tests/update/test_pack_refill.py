@@ -65,16 +65,21 @@ class PackRefillTest(updatelib.UpdateCase):
         self.assertEqual(lua.get("LOADED"), ["0" if present else "1", HELLO], run.describe())
         self.assertEqual(lua.get("SPRITE"), ["true" if present else "false"], run.describe())
 
-    def test_a_packtool_pack_without_a_server(self):
-        world = self.world(main=MAIN)
+    def build_pack(self, base, root):
+        """The "default" database pack of CONTENT at version 1, built by packtool into root."""
+        content = os.path.join(base, "pack-content")
         for vpath, data in CONTENT.items():
-            path = os.path.join(world.base, "content", vpath.lstrip("/"))
+            path = os.path.join(content, vpath.lstrip("/"))
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, "wb") as f:
                 f.write(data)
-        built = subprocess.run([PACKTOOL, "build-db", "default", os.path.join(world.base, "content"), world.root,
-                                "--prefix", "/"], capture_output=True, text=True)
+        built = subprocess.run([PACKTOOL, "build-db", "default", content, root, "--prefix", "/", "--version", "1"],
+                               capture_output=True, text=True)
         self.assertEqual(built.returncode, 0, built.stderr)
+
+    def test_a_packtool_pack_without_a_server(self):
+        world = self.world(main=MAIN)
+        self.build_pack(world.base, world.root)
 
         png = world.path("frame.png")
         run = world.run("--size", "%dx%d" % (WIDTH, HEIGHT), "--capture", "%d:%s" % (CAPTURE_FRAME, png))
@@ -99,10 +104,12 @@ class PackRefillTest(updatelib.UpdateCase):
         self.put(CONTENT)
         self.publish()
         client = updatelib.Client(self, main=lambda log: MAIN)
+        self.build_pack(client.world.base, client.root)
         first = client.launch()
         self.assertCleanRun(first)
         self.assertScriptSaw(first, True)
         self.assertEqual(client.local_version(), 1)
+        self.assertEqual([p for p in self.paths() if p.startswith("/assets/")], [], "the pack had them already")
 
         truncate_pack(client.root)
         self.server.clear_log()

@@ -8,6 +8,7 @@
 #include "eng/LookAtCamera.h"
 #include "eng/MatrixStack.h"
 #include "eng/Sprite.h"
+#include "world/CCWaterEffect.h"
 
 namespace {
 
@@ -121,6 +122,8 @@ bool CCGameScene::init() {
 }
 
 CCGameScene::~CCGameScene() {
+    // Water effects are kept per scene; a dying scene takes its own along.
+    if (CCWaterEffectManager* water = CCWaterEffectManager::Existing()) water->DelSceneWaterEffect(this);
     // Groups may outlive the scene (scripts hold them): they forget it first.
     for (eng::Node* child : std::vector<eng::Node*>(children_)) {
         if (auto* group = dynamic_cast<CCRenderGroup*>(child)) group->detachFromScene();

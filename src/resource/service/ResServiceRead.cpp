@@ -7,6 +7,9 @@
 #include "resource/service/ResService.h"
 #include "resource/service/ResServiceImpl.h"
 
+// One bound for what the service hands out in one piece, read or inflated.
+static_assert(ResService::kMaxReadBytes == ResLoadSteps::kMaxInflatedBytes);
+
 bool ResService::IsFileExist(const std::string& path) {
     const RealPathInfo info = GetRealPathInfo(path);
     BaseFilePack* pack = FindExpectFilePack(info);

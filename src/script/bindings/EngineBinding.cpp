@@ -2,6 +2,7 @@
 // (ScriptObjects.h): a method on a dead object does nothing and returns nothing.
 #include <algorithm>
 
+#include "app/AppControl.h"
 #include "eng/FrameDriver.h"
 #include "eng/Node.h"
 #include "script/ScriptObjects.h"
@@ -142,7 +143,14 @@ int w_FrameDriver_pushScene(lua_State* L) {
 }
 
 int w_FrameDriver_popScene(lua_State* L) {
-    if (eng::FrameDriver* driver = Driver(L)) driver->popScene();
+    eng::FrameDriver* driver = Driver(L);
+    if (!driver) return 0;
+    // Popping the last scene ends the game: through ExitGame, so Stop runs first.
+    if (driver->sceneCount() <= 1 && AppControl::Get()) {
+        AppControl::Get()->ExitGame();
+        return 0;
+    }
+    driver->popScene();
     return 0;
 }
 
