@@ -120,7 +120,7 @@ TEST_F(ScriptLoader, LooseScriptsAreListedAtEachLoadAndStillWin) {
     EXPECT_EQ("loose n", Eval("require('sub.n')"));
     EXPECT_EQ("packaged only", Eval("require('only.packaged')"));
     const std::string missing = Eval("select(2, pcall(require, 'nope.x'))");
-    EXPECT_EQ(0u, missing.find("error loading module 'nope/x' from file 'nope/x'")) << missing;
+    EXPECT_EQ(0u, missing.find("module 'nope.x' not found: " + loose + "/nope/x.lua")) << missing;
 
     WriteTextFile(loose + "/late.lua", "return 'late'");
     EXPECT_EQ("false", Eval("pcall(require, 'late')"));

@@ -2,7 +2,8 @@
 // every global and every class member a started host offers a script must
 // appear in the reference as a code span. A name counts as documented when a
 // code span holds it, e.g. `Sprite:create(path)` documents Sprite and
-// Sprite.create (":" and "." are the same here).
+// Sprite.create (":" and "." are the same here). Globals the scripts
+// themselves or their configuration define are not the bindings' and not asked for.
 #include <fstream>
 #include <regex>
 #include <set>
@@ -117,7 +118,9 @@ class ScriptReferenceTest : public ScriptTest {
 protected:
     void SetUp() override {
         ScriptTest::SetUp();
-        // Opened by the network manager's first use in a game; here at once.
+        // What a launch adds before the game scripts run: the package loader,
+        // and the message module the network manager's first use opens.
+        host_->FirstLoader(root_.c_str());
         NetWorkScriptExporter::Init(L);
     }
 };
