@@ -19,7 +19,7 @@ void OpenSpriteBinding(lua_State* L);
 // The game scene: CCGameScene, CCRenderGroup, LookAtCamera, CCRenderToTextureHelper,
 // and their additions to Node, Sprite and FrameDriver (after the sprite classes).
 void OpenGameSceneBinding(lua_State* L);
-// Engine text: TextLabel (a Sprite subclass, so after the sprites).
+// Text nodes: TextLabel, CCLabelArtFont, CCArtFontBatchNode, CCSpriteSpecialFont (after the sprites).
 void OpenTextBinding(lua_State* L);
 // System: application requests, IsCCObjValid, UTF-8 helpers, CCTime.
 void OpenSystemBinding(lua_State* L);

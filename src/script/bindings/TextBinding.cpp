@@ -1,15 +1,21 @@
-// The engine's text label for scripts: TextLabel, a Sprite subclass (colour,
-// opacity and the node calls come from there). A bad argument gives nil and
-// one level-3 line instead of a script error.
+// Text nodes for scripts: the engine's text label (TextLabel) and the art-font
+// nodes (CCLabelArtFont, CCArtFontBatchNode, CCSpriteSpecialFont). Colour,
+// opacity and the node calls come from the sprite and node bindings. A bad
+// argument gives nil (false where the call returns a boolean) and one level-3
+// line instead of a script error; font files are virtual paths.
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
+#include "eng/NodeAction.h"
 #include "eng/TextLabel.h"
 #include "script/ScriptLog.h"
 #include "script/ScriptObjects.h"
 #include "script/bindings/Bindings.h"
 #include "script/bindings/BindingHelpers.h"
+#include "text/CCArtFontBatchNode.h"
+#include "text/CCLabelArtFont.h"
+#include "text/CCSpriteSpecialFont.h"
 
 namespace {
 
@@ -107,10 +113,135 @@ int w_TextLabel_disableShadow(lua_State* L) {
     return 0;
 }
 
+// --- Art fonts ---
+
+int RefuseFalse(lua_State* L, const char* call, const char* detail) {
+    Refuse(L, call, detail);
+    lua_pop(L, 1);
+    lua_pushboolean(L, 0);
+    return 1;
+}
+
+// AddContent(name) or AddContent(text, prefix), for labels and special-font texts.
+template <class T>
+int AddContent(lua_State* L, const char* call) {
+    T* self = ToScriptObjectAs<T>(L, 1);
+    if (!self) return 0;
+    const char* first = StringArgument(L, 2);
+    if (!first) return Refuse(L, call, "expected (name) or (text, prefix)");
+    if (lua_isnoneornil(L, 3)) {
+        self->AddContent(std::string(first));
+        return 0;
+    }
+    const char* prefix = StringArgument(L, 3);
+    if (!prefix) return Refuse(L, call, "prefix must be a string");
+    self->AddContent(first, prefix);
+    return 0;
+}
+
+int w_LabelArtFont_createWithSpriteFile(lua_State* L) {
+    const char* path = StringArgument(L, FirstArgument(L));
+    if (!path || !*path) return Refuse(L, "CCLabelArtFont:createWithSpriteFile", "expected a file path");
+    PushScriptObject(L, CCLabelArtFont::createWithSpriteFile(path));
+    return 1;
+}
+
+int w_LabelArtFont_initWithSpriteFile(lua_State* L) {
+    auto* self = ToScriptObjectAs<CCLabelArtFont>(L, 1);
+    if (!self) return 0;
+    const char* path = StringArgument(L, 2);
+    if (!path || !*path) return RefuseFalse(L, "CCLabelArtFont:initWithSpriteFile", "expected a file path");
+    lua_pushboolean(L, self->initWithSpriteFile(path));
+    return 1;
+}
+
+int w_LabelArtFont_AddContent(lua_State* L) {
+    return AddContent<CCLabelArtFont>(L, "CCLabelArtFont:AddContent");
+}
+
+int w_LabelArtFont_SetHorzSpace(lua_State* L) {
+    auto* self = ToScriptObjectAs<CCLabelArtFont>(L, 1);
+    if (!self) return 0;
+    if (!IsNumberArgument(L, 2)) return Refuse(L, "CCLabelArtFont:SetHorzSpace", "expected a number");
+    self->SetHorzSpace(IntArgument(L, 2, 0));
+    return 0;
+}
+
+int w_LabelArtFont_SetAlignType(lua_State* L) {
+    auto* self = ToScriptObjectAs<CCLabelArtFont>(L, 1);
+    if (!self) return 0;
+    if (!IsNumberArgument(L, 2)) return Refuse(L, "CCLabelArtFont:SetAlignType", "expected 0, 1 or 2");
+    self->SetAlignType(IntArgument(L, 2, 2));
+    return 0;
+}
+
+int w_LabelArtFont_getQuadCount(lua_State* L) {
+    auto* self = ToScriptObjectAs<CCLabelArtFont>(L, 1);
+    if (!self) return 0;
+    lua_pushinteger(L, self->getQuadCount());
+    return 1;
+}
+
+int w_ArtFontBatchNode_createWithSpriteFile(lua_State* L) {
+    const char* path = StringArgument(L, FirstArgument(L));
+    if (!path || !*path) return Refuse(L, "CCArtFontBatchNode:createWithSpriteFile", "expected a file path");
+    PushScriptObject(L, CCArtFontBatchNode::createWithSpriteFile(path));
+    return 1;
+}
+
+// b:addChild(label[, z[, tag]]): the batch itself reports a nil child or one that is no label.
+int w_ArtFontBatchNode_addChild(lua_State* L) {
+    auto* self = ToScriptObjectAs<CCArtFontBatchNode>(L, 1);
+    if (!self) return 0;
+    auto* child = ToScriptObjectAs<eng::Node>(L, 2);
+    if (!child && !lua_isnoneornil(L, 2)) return Refuse(L, "CCArtFontBatchNode:addChild", "expected a node");
+    if (child == self) return 0;
+    self->addChild(child, IntArgument(L, 3, 0), IntArgument(L, 4, -1));
+    return 0;
+}
+
+int w_SpecialFont_create(lua_State* L) {
+    PushScriptObject(L, CCSpriteSpecialFont::create());
+    return 1;
+}
+
+int w_SpecialFont_AddContent(lua_State* L) {
+    return AddContent<CCSpriteSpecialFont>(L, "CCSpriteSpecialFont:AddContent");
+}
+
+int w_SpecialFont_SetVerticalAlign(lua_State* L) {
+    auto* self = ToScriptObjectAs<CCSpriteSpecialFont>(L, 1);
+    if (!self) return 0;
+    if (!IsNumberArgument(L, 2)) return Refuse(L, "CCSpriteSpecialFont:SetVerticalAlign", "expected 0, 1 or 2");
+    self->SetVerticalAlign(IntArgument(L, 2, 0));
+    return 0;
+}
+
+// s:RegisterTo(target, path, x, y[, action])
+int w_SpecialFont_RegisterTo(lua_State* L) {
+    auto* self = ToScriptObjectAs<CCSpriteSpecialFont>(L, 1);
+    if (!self) return 0;
+    auto* target = ToScriptObjectAs<eng::Node>(L, 2);
+    const char* path = StringArgument(L, 3);
+    auto* action = ToScriptObjectAs<eng::NodeAction>(L, 6);
+    if (!target || !path || !*path || !IsNumberArgument(L, 4) || !IsNumberArgument(L, 5) ||
+        (!action && !lua_isnoneornil(L, 6)))
+        return Refuse(L, "CCSpriteSpecialFont:RegisterTo", "expected (target, path, x, y[, action])");
+    self->RegisterTo(target, path, static_cast<float>(lua_tonumber(L, 4)), static_cast<float>(lua_tonumber(L, 5)),
+                     action);
+    return 0;
+}
+
+int w_SpecialFont_OnTimeOut(lua_State* L) {
+    if (auto* self = ToScriptObjectAs<CCSpriteSpecialFont>(L, 1)) self->OnTimeOut();
+    return 0;
+}
+
 }  // namespace
 
 void OpenTextBinding(lua_State* L) {
-    tolua_usertype(L, "TextLabel");
+    for (const char* type : {"TextLabel", "CCLabelArtFont", "CCArtFontBatchNode", "CCSpriteSpecialFont"})
+        tolua_usertype(L, type);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
     RegisterClass(L, "TextLabel", "Sprite",
@@ -122,5 +253,21 @@ void OpenTextBinding(lua_State* L) {
                    {"disableStroke", w_TextLabel_disableStroke},
                    {"enableShadow", w_TextLabel_enableShadow},
                    {"disableShadow", w_TextLabel_disableShadow}});
+    RegisterClass(L, "CCLabelArtFont", "Sprite",
+                  {{"createWithSpriteFile", w_LabelArtFont_createWithSpriteFile},
+                   {"initWithSpriteFile", w_LabelArtFont_initWithSpriteFile},
+                   {"AddContent", w_LabelArtFont_AddContent},
+                   {"SetHorzSpace", w_LabelArtFont_SetHorzSpace},
+                   {"SetAlignType", w_LabelArtFont_SetAlignType},
+                   {"getQuadCount", w_LabelArtFont_getQuadCount}});
+    RegisterClass(L, "CCArtFontBatchNode", "SpriteBatchNode",
+                  {{"createWithSpriteFile", w_ArtFontBatchNode_createWithSpriteFile},
+                   {"addChild", w_ArtFontBatchNode_addChild}});
+    RegisterClass(L, "CCSpriteSpecialFont", "SpriteBatchNode",
+                  {{"create", w_SpecialFont_create},
+                   {"AddContent", w_SpecialFont_AddContent},
+                   {"SetVerticalAlign", w_SpecialFont_SetVerticalAlign},
+                   {"RegisterTo", w_SpecialFont_RegisterTo},
+                   {"OnTimeOut", w_SpecialFont_OnTimeOut}});
     tolua_endmodule(L);
 }
