@@ -6,6 +6,18 @@ local STAGE, AMBER, PALE = { 20, 30, 80 }, { 240, 170, 40 }, { 250, 240, 200 }
 local demo = {}
 local net = require("net")
 local GREEN = { 90, 200, 120 }
+local TITLE, SUBTITLE = { 255, 220, 120 }, { 200, 210, 255 }
+local DIGITS = "/res/sprites/digits.csprite"
+
+-- A damage number rises over the hero; the one before it goes.
+local function showDamage(amount)
+    if demo.lastHit then demo.lastHit:removeFromParent() end
+    local hit = CCSpriteSpecialFont:create()
+    hit:AddContent(tostring(amount), "D")
+    local rise = Actions and Actions.moveBy(0.8, 0, 40) or nil
+    hit:RegisterTo(demo.overlay, DIGITS, demo.heroWidth / 2, demo.heroHeight + 20, rise)
+    demo.lastHit = hit
+end
 
 function Start()
     local width, height = systool.winSize()
@@ -19,6 +31,28 @@ function Start()
     local rider = systool.colorRect(PALE, bw / 3, bh / 3, AMBER)
     demo.mover = systool.colorRect(AMBER, bw, bh, STAGE, { { rider, bw / 2, bh / 2 } })
     scene:addChild(demo.mover, 1, 7)
+    demo.heroWidth, demo.heroHeight = bw, bh
+    -- Follows the hero above everything, so its damage numbers show over it.
+    demo.overlay = Node.create()
+    scene:addChild(demo.overlay, 5)
+
+    -- The title and subtitle come from the language file.
+    local title = CCLabelFTC:create("", "wqy-microhei", 40)
+    title:setFontFillColor(TITLE[1], TITLE[2], TITLE[3])
+    title:setPosition(width * 0.35, height * 0.85)
+    scene:addChild(title, 6)
+    local subtitle = CCLabelFTC:create("", "DejaVuSans", 20)
+    subtitle:setFontFillColor(SUBTITLE[1], SUBTITLE[2], SUBTITLE[3])
+    subtitle:setPosition(width * 0.35, height * 0.85 - 34)
+    scene:addChild(subtitle, 6)
+    local lm = CCLanguageManager:sharedInstance()
+    lm:loadLanguageFile("/res/lang/demo.xml", function(ok)
+        loginfo("demo: language file", tostring(ok))
+        title:setString(lm:getStringByKey("demo_title") or "")
+        subtitle:setString(lm:getStringByKey("demo_subtitle") or "")
+    end)
+    demo.hits = 0
+    showDamage(17)
 
     FrameDriver.shared():replaceScene(scene)
     loginfo("demo: started", width, height)
@@ -38,6 +72,11 @@ function Update(now, elapse)
     local x = systool.lerp(demo.width * 0.05, demo.width * 0.7, (math.sin(t * 2) + 1) / 2)
     local y = demo.height * 0.4 + math.cos(t * 3) * demo.height * 0.2
     demo.mover:setPosition(x, y)
+    demo.overlay:setPosition(x, y)
+    if math.floor(t) > demo.hits then
+        demo.hits = math.floor(t)
+        showDamage(17 + demo.hits * 24)
+    end
     if t >= RUN_SECONDS and not demo.exiting then
         demo.exiting = true
         loginfo("demo: " .. (LanguageTable and LanguageTable.GOODBYE or "bye"))
