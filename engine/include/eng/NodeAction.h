@@ -73,6 +73,8 @@ protected:
     explicit TimedAction(float duration) : duration_(duration) {}
     // Advances the clock as step does; returns the time added.
     float advance(float dt);
+    // For a step of its own that keeps time by other rules (isDone reads it).
+    void setElapsed(float seconds) { elapsed_ = seconds; }
     // elapsed / duration within 0 to 1; 1 for a duration of 0 or less.
     float progress() const;
 

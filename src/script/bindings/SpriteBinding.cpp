@@ -77,22 +77,6 @@ int w_Sprite_createWithTexture(lua_State* L) {
 }
 
 template <class T>
-int SetScale(lua_State* L) {
-    auto* self = ToScriptObjectAs<T>(L, 1);
-    if (!self || !IsNumberArgument(L, 2)) return 0;
-    const float x = FloatArgument(L, 2, 1);
-    self->setScale(x, FloatArgument(L, 3, x));
-    return 0;
-}
-
-template <class T>
-int SetRotation(lua_State* L) {
-    auto* self = ToScriptObjectAs<T>(L, 1);
-    if (self && IsNumberArgument(L, 2)) self->setRotation(FloatArgument(L, 2, 0));
-    return 0;
-}
-
-template <class T>
 int GetTexture(lua_State* L) {
     auto* self = ToScriptObjectAs<T>(L, 1);
     if (!self) return 0;
@@ -105,6 +89,15 @@ int w_Sprite_setTextureRect(lua_State* L) {
     eng::Rect rect;
     if (self && RectArguments(L, 2, &rect)) self->setTextureRect(rect);
     return 0;
+}
+
+// s:getTextureRect() -> x, y, w, h in texture pixels from the top-left (all 0 with no picture).
+int w_Sprite_getTextureRect(lua_State* L) {
+    auto* self = ToScriptObjectAs<eng::Sprite>(L, 1);
+    if (!self) return 0;
+    const eng::Rect& rect = self->getTextureRect();
+    for (float value : {rect.x, rect.y, rect.width, rect.height}) lua_pushnumber(L, value);
+    return 4;
 }
 
 int w_Sprite_setFlipX(lua_State* L) {
@@ -164,10 +157,9 @@ void OpenSpriteBinding(lua_State* L) {
     RegisterClass(L, "Sprite", "Node",
           {{"create", w_Sprite_create},
            {"createWithTexture", w_Sprite_createWithTexture},
-           {"setScale", SetScale<eng::Sprite>},
-           {"setRotation", SetRotation<eng::Sprite>},
            {"getTexture", GetTexture<eng::Sprite>},
            {"setTextureRect", w_Sprite_setTextureRect},
+           {"getTextureRect", w_Sprite_getTextureRect},
            {"setFlipX", w_Sprite_setFlipX},
            {"setFlipY", w_Sprite_setFlipY},
            {"setColor", w_Sprite_setColor},
@@ -175,8 +167,6 @@ void OpenSpriteBinding(lua_State* L) {
            {"setBlendFunc", w_Sprite_setBlendFunc}});
     RegisterClass(L, "SpriteBatchNode", "Node",
           {{"create", w_SpriteBatchNode_create},
-           {"getTexture", GetTexture<eng::SpriteBatchNode>},
-           {"setScale", SetScale<eng::SpriteBatchNode>},
-           {"setRotation", SetRotation<eng::SpriteBatchNode>}});
+           {"getTexture", GetTexture<eng::SpriteBatchNode>}});
     tolua_endmodule(L);
 }
