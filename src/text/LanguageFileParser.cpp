@@ -1,6 +1,7 @@
 #include "text/LanguageFileParser.h"
 
 #include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -173,6 +174,9 @@ LanguageParseResult ParseLanguageBytes(const void* data, size_t size, LanguageTa
     if (!state.failed) xmlParseChunk(context, nullptr, 0, 1);
     const bool wellFormed = context->wellFormed != 0 && !state.failed;
     if (!wellFormed && state.errorLine == 0) state.errorLine = context->input ? context->input->line : 0;
+    // A document libxml2 made on its own to hold declarations from an internal subset.
+    if (context->myDoc) xmlFreeDoc(context->myDoc);
+    context->myDoc = nullptr;
     xmlFreeParserCtxt(context);
     result.errorLine = state.errorLine;
     result.ok = wellFormed;
