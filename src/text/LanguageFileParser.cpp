@@ -48,6 +48,7 @@ InflateOutcome InflateBounded(const unsigned char* data, size_t size, std::strin
 struct ParseState {
     LanguageTable* table = nullptr;
     std::string key;
+    std::string* text = nullptr;  // the current element's entry, once its first piece arrived
     bool inside = false;
     int errorLine = 0;
     bool failed = false;
@@ -57,6 +58,7 @@ struct ParseState {
 // "&" written as "&#38;"; turning those back gives the decoded value.
 std::string DecodeAttribute(const xmlChar* value, const xmlChar* end) {
     std::string raw(reinterpret_cast<const char*>(value), static_cast<size_t>(end - value));
+    if (raw.find('&') == std::string::npos) return raw;
     std::string decoded;
     decoded.reserve(raw.size());
     for (size_t i = 0; i < raw.size();) {
@@ -75,6 +77,7 @@ void OnStartElement(void* context, const xmlChar* localname, const xmlChar* pref
                     const xmlChar** attributes) {
     auto* state = static_cast<ParseState*>(context);
     state->inside = false;
+    state->text = nullptr;
     if (std::strcmp(reinterpret_cast<const char*>(localname), "words") != 0) return;
     // Five pointers per attribute: local name, prefix, URI, value, end of value.
     for (int i = 0; i < attributeCount; ++i) {
@@ -88,14 +91,17 @@ void OnStartElement(void* context, const xmlChar* localname, const xmlChar* pref
 }
 
 void OnEndElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
-    static_cast<ParseState*>(context)->inside = false;
+    auto* state = static_cast<ParseState*>(context);
+    state->inside = false;
+    state->text = nullptr;
 }
 
 void OnCharacters(void* context, const xmlChar* text, int length) {
     auto* state = static_cast<ParseState*>(context);
     if (!state->inside || length <= 0) return;
     // A new key takes the text; a repeated one, or the next piece of the same text, appends.
-    (*state->table)[state->key].append(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+    if (!state->text) state->text = &(*state->table)[state->key];
+    state->text->append(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
 }
 
 void OnError(void* context, xmlError* error) {
