@@ -8,6 +8,7 @@ int OpenScriptBindings(lua_State* L) {
     OpenResServiceBinding(L);
     OpenEngineScriptHelpBinding(L);
     OpenSpriteBinding(L);
+    OpenPackedSpriteBinding(L);
     OpenTextBinding(L);
     OpenGameSceneBinding(L);
     OpenSystemBinding(L);
