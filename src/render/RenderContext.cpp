@@ -349,6 +349,12 @@ void RenderContext::deleteBuffer(RenderResource* buffer) {
     buffer->disposeResource();
 }
 
+void RenderContext::drawArrays(int mode, int first, int count) {
+    if (count <= 0) return;
+    ++drawCalls_;
+    gl().drawArrays(static_cast<unsigned>(mode), first, count);
+}
+
 void RenderContext::drawPrimitives(int mode, int firstIndex, int count) {
     if (count <= 0) return;
     const int64_t offset = static_cast<int64_t>(firstIndex) * 2;

@@ -84,6 +84,8 @@ public:
     void deleteBuffer(RenderResource* buffer);
     // count primitives of mode from the bound index buffer, starting at firstIndex.
     void drawPrimitives(int mode, int firstIndex, int count);
+    // count vertices from first of the attribute arrays set up by hand (direct drawers).
+    void drawArrays(int mode, int first, int count);
     void setFloatUniform(const char* name, float value);
     void setColorUniform(const char* name, const ColorUniform& value);
 
