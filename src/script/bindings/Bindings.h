@@ -19,6 +19,10 @@ void OpenSpriteBinding(lua_State* L);
 // The game scene: CCGameScene, CCRenderGroup, LookAtCamera, CCRenderToTextureHelper,
 // and their additions to Node, Sprite and FrameDriver (after the sprite classes).
 void OpenGameSceneBinding(lua_State* L);
+// The world map: CCMapInstance (after the game scene).
+void OpenMapInstanceBinding(lua_State* L);
+// Water: CCWaterEffectManager.
+void OpenWaterBinding(lua_State* L);
 // System: application requests, IsCCObjValid, UTF-8 helpers, CCTime.
 void OpenSystemBinding(lua_State* L);
 // TimerQuest (part of the system module).
