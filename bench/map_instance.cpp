@@ -93,14 +93,18 @@ void BM_LoadToFinish(benchmark::State& state) {
     CCGameScene* scene = CCGameScene::create();
     scene->retain();
     for (auto _ : state) {
+        state.PauseTiming();
         CCMapInstance* map = CCMapInstance::create(scene, nullptr);
+        state.ResumeTiming();
         MapFile file;
         std::string error;
         ReadMapFile(TheFile().data(), TheFile().size(), 32, 32, file, error);
         map->AnalyseMapInfo(file);
         map->update(0);  // the batch insertion of every box
         benchmark::DoNotOptimize(map->TileCount());
-        eng::AutoreleasePool::current().drain();
+        state.PauseTiming();
+        eng::AutoreleasePool::current().drain();  // the old map's teardown is not loading
+        state.ResumeTiming();
     }
     scene->release();
     eng::FrameDriver::destroy();

@@ -138,8 +138,7 @@ void CCMapInstance::DispatchPairEvents() {
         // Records removed by an earlier handler are gone: their events drop out here.
         auto tile = tileBySerial_.find(event.serial);
         if (tile != tileBySerial_.end()) {
-            TerrianSegInfo* info = Tile(tile->second);
-            if (!info) continue;
+            TerrianSegInfo* info = tile->second;
             if (event.created && !info->shown) RenderTile(*info);
             if (!event.created && info->shown) ClearRenderTile(*info);
             continue;

@@ -231,7 +231,7 @@ private:
     uint64_t serials_ = 0;
     std::map<std::string, std::unique_ptr<TerrianSegInfo>> tiles_;
     std::map<uint32_t, SceneObjectInfo> objects_;
-    std::unordered_map<uint64_t, std::string> tileBySerial_;
+    std::unordered_map<uint64_t, TerrianSegInfo*> tileBySerial_;  // into tiles_
     std::unordered_map<uint64_t, uint32_t> objectBySerial_;
     std::vector<ITerrianObjectAOICallBack*> receivers_;
     CCTerrain* terrain_ = nullptr;  // retained

@@ -161,29 +161,35 @@ void CCMapInstance::AnalyseMapInfo(const MapFile& map) {
     }
     LoadTerrainData(d, map.grids);
 
-    const auto place = [&](const std::string& name, const TileSpriteInfo& r, float x, float y) {
-        SetTileOutLayer(name, r.layer);
-        SetTileBox(name, SweepAndPrune::AABB{{static_cast<float>(r.x0), static_cast<float>(h - r.y1), 0},
-                                             {static_cast<float>(r.x1), static_cast<float>(h - r.y0), 0}});
-        SetTilePosition(name, x, y);
-        SetTileScale(name, r.scaleX, r.scaleY);
+    // The record's fields straight onto the new tile (the named setters would look it up each time).
+    const auto place = [&](TerrianSegInfo* tile, const TileSpriteInfo& r, float x, float y) {
+        tile->layer = r.layer;
+        tile->x = x;
+        tile->y = y;
+        tile->scaleX = r.scaleX;
+        tile->scaleY = r.scaleY;
         const float half = static_cast<float>(r.rotation) * kDegreesToRadians / 2;
-        const float q[4] = {0, 0, std::sin(half), std::cos(half)};
-        SetTileOrient(name, q);
+        tile->orient[0] = tile->orient[1] = 0;
+        tile->orient[2] = std::sin(half);
+        tile->orient[3] = std::cos(half);
+        tile->box = SweepAndPrune::AABB{{static_cast<float>(r.x0), static_cast<float>(h - r.y1), 0},
+                                        {static_cast<float>(r.x1), static_cast<float>(h - r.y0), 0}};
+        tile->hasBox = true;
+        MoveBox(&tile->bpId, reinterpret_cast<void*>(static_cast<uintptr_t>(tile->serial)), tile->box, 8, 4);
     };
     for (size_t i = 0; i < map.sprites.size(); ++i) {
         const TileSpriteInfo& r = map.sprites[i];
-        const std::string name = "ter_sprite_" + std::to_string(i + 1);
-        if (!CreateTile(r.type, name, r.resource)) continue;
+        TerrianSegInfo* tile = CreateTile(r.type, "ter_sprite_" + std::to_string(i + 1), r.resource);
+        if (!tile) continue;
         const int64_t cx = (static_cast<int64_t>(r.x0) + r.x1) / 2, cy = (static_cast<int64_t>(r.y0) + r.y1) / 2;
-        place(name, r, static_cast<float>(cx), static_cast<float>(h - cy));
+        place(tile, r, static_cast<float>(cx), static_cast<float>(h - cy));
     }
     for (size_t i = 0; i < map.particles.size(); ++i) {
         const TileSpriteInfo& r = map.particles[i];
-        const std::string name = "ter_partical_" + std::to_string(i + 1);
-        if (!CreateTile(r.type, name, r.resource)) continue;
-        place(name, r, static_cast<float>(r.px), static_cast<float>(h - r.py));
-        SetTileShowLevel(name, r.showLevel);
+        TerrianSegInfo* tile = CreateTile(r.type, "ter_partical_" + std::to_string(i + 1), r.resource);
+        if (!tile) continue;
+        place(tile, r, static_cast<float>(r.px), static_cast<float>(h - r.py));
+        tile->showLevel = r.showLevel;
     }
     CCWaterEffectManager* water = CCWaterEffectManager::SharedWaterEffectMgr();
     CCGameScene* scene = GetScene();

@@ -52,7 +52,7 @@ TerrianSegInfo* CCMapInstance::CreateTile(int type, const std::string& name, con
     if (type >= TERRIAN_ANIMATION && type <= TERRIAN_SPRITE) AddSceneResInfo(resource);
     // The box joins the broad phase once it is set.
     TerrianSegInfo* made = tile.get();
-    tileBySerial_[made->serial] = name;
+    tileBySerial_[made->serial] = made;
     tiles_[name] = std::move(tile);
     return made;
 }
