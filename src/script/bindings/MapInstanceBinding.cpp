@@ -94,16 +94,6 @@ CCMapInstance* Self(lua_State* L) {
     return ToScriptObjectAs<CCMapInstance>(L, 1);
 }
 
-float FloatAt(lua_State* L, int index) {
-    return static_cast<float>(NumberArgument(L, index, 0));
-}
-
-bool NumbersAt(lua_State* L, int index, int count) {
-    for (int i = 0; i < count; ++i)
-        if (!IsNumberArgument(L, index + i)) return false;
-    return true;
-}
-
 // The frame driver's scheduler behind a handle.
 eng::Scheduler* SchedulerAt(lua_State* L, int index) {
     tolua_Error error;

@@ -24,12 +24,6 @@ bool SceneAndName(lua_State* L, CCWaterEffectManager** manager, eng::Scene** sce
     return *manager && *scene && *name;
 }
 
-bool NumbersAt(lua_State* L, int index, int count) {
-    for (int i = 0; i < count; ++i)
-        if (!IsNumberArgument(L, index + i)) return false;
-    return true;
-}
-
 int w_Shared(lua_State* L) {
     tolua_pushusertype(L, CCWaterEffectManager::SharedWaterEffectMgr(), "CCWaterEffectManager");
     return 1;
