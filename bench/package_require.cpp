@@ -111,6 +111,37 @@ BENCHMARK(BM_RequirePackaged500)->Unit(benchmark::kMillisecond);
 void BM_RequirePackaged500PackageLoaderOnly(benchmark::State& state) { RequirePackaged500(state, true); }
 BENCHMARK(BM_RequirePackaged500PackageLoaderOnly)->Unit(benchmark::kMillisecond);
 
+// The same modules as loose files under the cwd's scripts folder (warm page
+// cache), found by the standard file searcher: what the packaged form is held to.
+void BM_RequireLoose500(benchmark::State& state) {
+    Workspace ws;
+    for (int i = 0; i < kModules; ++i) {
+        std::string src = ModuleSource(i);
+        WriteFile("scripts/" + ModuleName(i) + ".lua", {src.begin(), src.end()});
+    }
+    WriteFile(ws.Root() + "/scriptspak/empty.pak", Pack({}));
+    ScriptHost* host = ScriptHost::GetSingleton();
+    host->SetResourceRoot(ws.Root());
+    if (host->FirstLoader("scripts") != 0) {
+        state.SkipWithError("FirstLoader failed");
+        return;
+    }
+    std::string code = "__NAMES = {} for i = 0, " + std::to_string(kModules - 1) +
+                       " do __NAMES[i + 1] = 'bench.group' .. (i % 10) .. '.module' .. i end "
+                       "function __require_all() local loaded = package.loaded "
+                       "for i, n in ipairs(__NAMES) do loaded[n] = nil require(n) end end";
+    host->executeString(code.c_str());
+    for (auto _ : state) {
+        if (host->CallFunctionDirectly("__require_all", "") != 0) {
+            state.SkipWithError("require failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kModules);
+    ScriptHost::DestroySingleton();
+}
+BENCHMARK(BM_RequireLoose500)->Unit(benchmark::kMillisecond);
+
 void BM_LoadBufferPlain500(benchmark::State& state) {
     std::vector<std::string> sources;
     for (int i = 0; i < kModules; ++i)

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 
+#include "eng/ActionRunner.h"
 #include "eng/FrameDriver.h"
 #include "eng/MatrixStack.h"
+#include "eng/NodeAction.h"
 #include "eng/Scheduler.h"
 
 namespace eng {
@@ -19,6 +21,11 @@ uint64_t g_transformStamps = 0;
 Scheduler* ExistingScheduler() {
     FrameDriver* driver = FrameDriver::existing();
     return driver ? driver->getScheduler() : nullptr;
+}
+
+ActionRunner* ExistingRunner() {
+    FrameDriver* driver = FrameDriver::existing();
+    return driver ? driver->getActionRunner() : nullptr;
 }
 
 }  // namespace
@@ -214,7 +221,37 @@ void Node::onExit() {
 
 void Node::cleanup() {
     if (Scheduler* scheduler = ExistingScheduler()) scheduler->unscheduleAllForTarget(this);
+    stopAllActions();
     for (size_t i = 0; i < children_.size(); ++i) children_[i]->cleanup();
+}
+
+NodeAction* Node::runAction(NodeAction* action) {
+    if (!action) return nullptr;
+    FrameDriver::shared()->getActionRunner()->addAction(action, this);
+    return action;
+}
+
+void Node::stopAction(NodeAction* action) {
+    ActionRunner* runner = ExistingRunner();
+    if (runner && action && action->isRunning() && action->getTarget() == this) runner->removeAction(action);
+}
+
+void Node::stopAllActions() {
+    if (ActionRunner* runner = ExistingRunner()) runner->removeAllActionsFromTarget(this);
+}
+
+void Node::stopActionByTag(int tag) {
+    if (ActionRunner* runner = ExistingRunner()) runner->removeActionByTag(tag, this);
+}
+
+NodeAction* Node::getActionByTag(int tag) const {
+    ActionRunner* runner = ExistingRunner();
+    return runner ? runner->getActionByTag(tag, const_cast<Node*>(this)) : nullptr;
+}
+
+unsigned Node::getRunningActionCount() const {
+    ActionRunner* runner = ExistingRunner();
+    return runner ? static_cast<unsigned>(runner->getRunningActionCount(this)) : 0;
 }
 
 void Node::scheduleUpdate(int priority) {

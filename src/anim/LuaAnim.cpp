@@ -1,5 +1,7 @@
 #include "anim/LuaAnim.h"
 
+#include <cstring>
+
 #include "script/LuaHeaders.h"
 #include "script/ScriptHost.h"
 #include "script/ScriptRegistry.h"
@@ -54,32 +56,70 @@ struct ScriptOwnedValue {
     AnimValue value;
 };
 
-// Pushes a script-owned copy of value and returns it. It is entered in tolua's
-// handle cache, so pushing the copy's address by type (the "u" letter) finds
-// this userdata; the weak cache entry goes with it.
-AnimValue* PushScriptOwnedValue(lua_State* L, const AnimValue& value) {
+// The registry key of the metatable the copies carry.
+char g_ownedValueMetatableKey;
+
+// The copies' metatable: an "AnimValue" to tolua (its name in the registry, its
+// methods and events, the class's own table above it for methods added later)
+// but without the class's collector event. A copy owns nothing, yet an event
+// would have the collector finalize every one of the values made each frame.
+void PushOwnedValueMetatable(lua_State* L) {
+    lua_pushlightuserdata(L, &g_ownedValueMetatableKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_istable(L, -1)) return;
+    lua_pop(L, 1);
+    luaL_getmetatable(L, "AnimValue");
+    const int type = lua_gettop(L);
+    lua_newtable(L);
+    const int copy = type + 1;
+    if (lua_istable(L, type)) {
+        lua_pushnil(L);
+        while (lua_next(L, type) != 0) {
+            const bool collector = lua_type(L, -2) == LUA_TSTRING && std::strcmp(lua_tostring(L, -2), "__gc") == 0;
+            if (collector) {
+                lua_pop(L, 1);
+                continue;
+            }
+            lua_pushvalue(L, -2);
+            lua_insert(L, -2);
+            lua_rawset(L, copy);
+        }
+        lua_pushvalue(L, type);
+        lua_setmetatable(L, copy);
+        lua_pushliteral(L, "tolua_super");
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        if (lua_istable(L, -1)) {
+            lua_pushvalue(L, type);
+            lua_rawget(L, -2);
+            if (!lua_isnil(L, -1)) {
+                lua_pushvalue(L, copy);
+                lua_insert(L, -2);
+                lua_rawset(L, -3);
+            } else {
+                lua_pop(L, 1);
+            }
+        }
+        lua_pop(L, 1);
+    }
+    lua_pushvalue(L, copy);
+    lua_pushliteral(L, "AnimValue");
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(L, &g_ownedValueMetatableKey);
+    lua_pushvalue(L, copy);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    lua_remove(L, type);
+}
+
+// Pushes a script-owned copy of value, typed "AnimValue" like the values
+// tolua pushes.
+void PushScriptOwnedValue(lua_State* L, const AnimValue& value) {
     auto* box = static_cast<ScriptOwnedValue*>(lua_newuserdata(L, sizeof(ScriptOwnedValue)));
     box->value = value;
     box->object = &box->value;
-    luaL_getmetatable(L, "AnimValue");
-    lua_pushliteral(L, "tolua_ubox");
-    lua_rawget(L, -2);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_pushliteral(L, "tolua_ubox");
-        lua_rawget(L, LUA_REGISTRYINDEX);
-    }
-    if (lua_istable(L, -1)) {
-        lua_pushlightuserdata(L, box->object);
-        lua_pushvalue(L, -4);
-        lua_rawset(L, -3);
-    }
-    lua_pop(L, 1);
-    if (lua_istable(L, -1)) lua_setmetatable(L, -2);
-    else lua_pop(L, 1);
+    PushOwnedValueMetatable(L);
+    lua_setmetatable(L, -2);
     lua_pushvalue(L, TOLUA_NOPEER);
     lua_setfenv(L, -2);
-    return &box->value;
 }
 
 }  // namespace
@@ -93,12 +133,15 @@ int LuaAnimSetter::OnSetValue(const AnimValue& value) {
     ScriptHost* host = LiveHost();
     if (!host) return 1;
     lua_State* L = host->GetState();
-    StackGuard guard(host);
-    if (!host->pushFunction(handler_)) return 1;
-    AnimValue* copy = PushScriptOwnedValue(L, value);
-    lua_pushvalue(L, -2);
-    const ScriptUserValue argument{"AnimValue", copy};
-    return host->CallFunctionInStackTop("11windowTopSetterCreator", "u", &argument) != 0 ? 1 : 0;
+    const int top = lua_gettop(L);
+    if (!host->pushFunction(handler_)) {
+        lua_settop(L, top);
+        return 1;
+    }
+    PushScriptOwnedValue(L, value);
+    const int result = host->CallWithPushedArguments("11windowTopSetterCreator", 1);
+    lua_settop(L, top);
+    return result != 0 ? 1 : 0;
 }
 
 void LuaAnimSetter::OnRegularEnd() {

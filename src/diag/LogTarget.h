@@ -29,6 +29,11 @@ public:
     // Writes the pending lines when forced or when CheckWrite says they are due.
     void WriteBuff(bool force, uint64_t nowMs);
 
+    // Bytes of lines the target holds unwritten (queued and being written) before
+    // it drops further lines; the next batch written ends with "log: N lines dropped".
+    void SetBacklogLimit(size_t bytes);
+    static constexpr size_t kDefaultBacklogLimit = 64u << 20;
+
     void SetImmediate(bool immediate) { immediate_ = immediate; }
     bool IsImmediate() const { return immediate_; }
     // Bytes waiting in the front buffer.
@@ -60,6 +65,11 @@ private:
     std::vector<Block> front_;  // guarded by bufferMutex_, each block holds whole lines
     std::vector<Block> spare_;  // guarded by bufferMutex_
     std::vector<char> back_;    // guarded by writeMutex_: the blocks joined for one Write
+    // Guarded by bufferMutex_. inFlight_ counts the bytes Write is storing now:
+    // they still take memory, so they count against the limit.
+    size_t backlogLimit_ = kDefaultBacklogLimit;
+    size_t inFlight_ = 0;
+    uint64_t dropped_ = 0;
     bool immediate_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "diag/MemPoolEx.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -28,29 +29,34 @@ MemPoolEx::MemPoolEx(size_t blockSize, uint16_t blocksPerChunk, const char* name
 }
 
 MemPoolEx::~MemPoolEx() {
-    for (Chunk* chunk : chunks_) {
-        PoolUnpoison(chunk, chunkBytes_);
-        std::free(chunk);
-    }
+    for (Chunk* chunk : chunks_) FreeChunk(chunk);
+    for (Chunk* chunk : spares_) FreeChunk(chunk);
+}
+
+void MemPoolEx::FreeChunk(Chunk* chunk) {
+    PoolUnpoison(chunk, chunkBytes_);
+    std::free(chunk);
 }
 
 bool MemPoolEx::Increase() {
-    if (chunkBytes_ == 0) return false;
-    void* memory = std::malloc(chunkBytes_);
-    if (memory == nullptr) return false;
-    Chunk* chunk = static_cast<Chunk*>(memory);
+    Chunk* chunk;
+    if (!spares_.empty()) {
+        chunk = spares_.back();  // the most recently used memory
+        spares_.pop_back();
+    } else {
+        if (chunkBytes_ == 0) return false;
+        void* memory = std::malloc(chunkBytes_);
+        if (memory == nullptr) return false;
+        chunk = static_cast<Chunk*>(memory);
+        for (uint32_t slot = 0; slot < blocksPerChunk_; ++slot) {
+            PoolPoison(BlockOf(chunk, slot), stride_ - kWord);
+        }
+    }
     chunk->listIndex = static_cast<uint32_t>(chunks_.size());
     chunk->availIndex = static_cast<int32_t>(available_.size());
-    chunk->freeCount = blocksPerChunk_;
-    // Slot 0 at the bottom of the stack, the last slot on top.
-    char* below = nullptr;
-    for (uint32_t slot = 0; slot < blocksPerChunk_; ++slot) {
-        char* block = BlockOf(chunk, slot);
-        SetWord(block, below);
-        PoolPoison(block, stride_ - kWord);
-        below = block;
-    }
-    chunk->freeTop = below;
+    chunk->used = 0;
+    chunk->untouched = blocksPerChunk_;
+    chunk->freeTop = nullptr;
     chunks_.push_back(chunk);
     available_.push_back(chunk);
     UpdateCurrent();
@@ -62,11 +68,11 @@ void* MemPoolEx::AllocFromNewChunk() {
     return Alloc();
 }
 
-void MemPoolEx::BecameFull(Chunk* chunk) {
-    // The serving chunk is always the last available one.
-    available_.pop_back();
-    chunk->availIndex = -1;
-    UpdateCurrent();
+size_t MemPoolEx::LiveBlocks() const {
+    // Summed on demand: a counter would cost every Alloc and Free.
+    size_t live = 0;
+    for (const Chunk* chunk : chunks_) live += chunk->used;
+    return live;
 }
 
 uint32_t MemPoolEx::SlotIndex(const void* block) const {
@@ -75,16 +81,7 @@ uint32_t MemPoolEx::SlotIndex(const void* block) const {
     return static_cast<uint32_t>((offset - kWord - slotsOffset_) / stride_);
 }
 
-void MemPoolEx::AtChunkEdge(Chunk* chunk, uint32_t wasFree) {
-    if (wasFree == 0) {
-        chunk->availIndex = static_cast<int32_t>(available_.size());
-        available_.push_back(chunk);
-        UpdateCurrent();
-    }
-    if (chunk->freeCount == blocksPerChunk_) Release(chunk);
-}
-
-void MemPoolEx::Release(Chunk* chunk) {
+void MemPoolEx::Unlink(Chunk* chunk) {
     // Both lists drop an entry by moving their last one into its place.
     Chunk* lastAvailable = available_.back();
     available_[chunk->availIndex] = lastAvailable;
@@ -94,7 +91,37 @@ void MemPoolEx::Release(Chunk* chunk) {
     chunks_[chunk->listIndex] = lastChunk;
     lastChunk->listIndex = chunk->listIndex;
     chunks_.pop_back();
+    if (dormant_ == chunk) dormant_ = nullptr;
     UpdateCurrent();
-    PoolUnpoison(chunk, chunkBytes_);
-    std::free(chunk);
+}
+
+void MemPoolEx::Retire(Chunk* chunk) {
+    // Every slot is free: the chunk starts over in a new chunk's order.
+    chunk->untouched = blocksPerChunk_;
+    chunk->freeTop = nullptr;
+    chunk->emptyRun = freeRun_;
+    if (staleRun_ == UINT64_MAX) staleRun_ = freeRun_ + 2;
+    if (available_.size() == 1) {
+        // The only chunk with room: it serves next exactly as a new chunk would.
+        dormant_ = chunk;
+        return;
+    }
+    Unlink(chunk);
+    spares_.push_back(chunk);
+}
+
+void MemPoolEx::ReleaseStale() {
+    // Spares are in the order they were emptied; those from run r have now
+    // stayed unused through the whole of run r + 1.
+    if (dormant_ != nullptr && dormant_->used == 0 && dormant_->emptyRun + 1 < freeRun_) {
+        Chunk* stale = dormant_;
+        Unlink(stale);
+        FreeChunk(stale);
+    }
+    size_t stale = 0;
+    while (stale < spares_.size() && spares_[stale]->emptyRun + 1 < freeRun_) FreeChunk(spares_[stale++]);
+    if (stale != 0) spares_.erase(spares_.begin(), spares_.begin() + static_cast<std::ptrdiff_t>(stale));
+    staleRun_ = UINT64_MAX;
+    if (!spares_.empty()) staleRun_ = spares_.front()->emptyRun + 2;
+    if (dormant_ != nullptr && dormant_->used == 0) staleRun_ = std::min(staleRun_, dormant_->emptyRun + 2);
 }

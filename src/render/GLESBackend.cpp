@@ -94,3 +94,13 @@ void GLESBackend::uniform4f(eng::GLProgram* program, const char* name, float x, 
     const int location = program->getUniformLocation(name);
     if (location >= 0) glUniform4f(location, x, y, z, w);
 }
+
+void GLESBackend::uniformMatrix4(eng::GLProgram* program, const char* name, const float* matrix) {
+    if (!program) return;
+    const int location = program->getUniformLocation(name);
+    if (location >= 0) glUniformMatrix4fv(location, 1, GL_FALSE, matrix);
+}
+
+void GLESBackend::colorMask(bool r, bool g, bool b, bool a) {
+    glColorMask(r, g, b, a);
+}

@@ -69,12 +69,13 @@ void RenderContext::scissorBox(const Rectangle& rect, int box[4]) const {
     box[3] = static_cast<int>(top - bottom);
 }
 
-void RenderContext::setShader(eng::GLProgram* program) {
-    if (shaderKnown_ && program == shader_) return;
+bool RenderContext::setShader(eng::GLProgram* program) {
+    if (shaderKnown_ && program == shader_) return false;
     shader_ = program;
     shaderKnown_ = true;
     ++stateChanges_;
     gl().useProgram(program);
+    return true;
 }
 
 void RenderContext::setVertexBuffer(VertexBuffer* buffer, VertexDescription description) {
@@ -375,4 +376,10 @@ void RenderContext::setFloatUniform(const char* name, float value) {
 
 void RenderContext::setColorUniform(const char* name, const ColorUniform& value) {
     gl().uniform4f(shader_, name, value.r, value.g, value.b, value.a);
+}
+
+void RenderContext::setIdentityMatrixUniform(eng::GLProgram* program) {
+    static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    if (!program || program->vertexSource().find(eng::GLProgram::kUniformMVPMatrix) == std::string::npos) return;
+    gl().uniformMatrix4(program, eng::GLProgram::kUniformMVPMatrix, kIdentity);
 }

@@ -36,7 +36,8 @@ public:
     void scissorBox(const Rectangle& rect, int box[4]) const;
 
     // --- Cached state ---
-    void setShader(eng::GLProgram* program);
+    // True when the program was made current (it was not already).
+    bool setShader(eng::GLProgram* program);
     eng::GLProgram* currentShader() const { return shader_; }
     void setVertexBuffer(VertexBuffer* buffer, VertexDescription description);
     // Unbinds the array and element buffers.
@@ -88,6 +89,9 @@ public:
     void drawArrays(int mode, int first, int count);
     void setFloatUniform(const char* name, float value);
     void setColorUniform(const char* name, const ColorUniform& value);
+    // Sets a matrix-stage program's CC_MVPMatrix to the identity: the queue's
+    // vertices are in clip space already. Programs without it are skipped.
+    void setIdentityMatrixUniform(eng::GLProgram* program);
 
     // Running counters since the context was made.
     int64_t glCalls() const { return glCalls_; }

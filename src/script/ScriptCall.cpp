@@ -8,6 +8,7 @@
 #include "script/ScriptError.h"
 #include "script/ScriptFormat.h"
 #include "script/ScriptHost.h"
+#include "script/ScriptObjects.h"
 #include "script/ScriptRegistry.h"
 #include "util/NumberConvert.h"
 
@@ -19,7 +20,14 @@ void RawGetGlobal(lua_State* L, const char* name) {
 }
 
 // Room for the message handler, a copy of the function and one slot per letter.
-bool EnsureStack(lua_State* L, const char* format) {
+// LuaJIT grows the stack on every push, so only the hard limit can fail: a
+// short format on a shallow stack is far from it and needs no check (the
+// common callback, checked on every call, would pay a library call for nothing).
+bool EnsureStack(lua_State* L, int top, const char* format) {
+    constexpr int kShallow = 1000;
+    constexpr size_t kShortFormat = 12;
+    const size_t length = strnlen(format, kShortFormat + 1);
+    if (length <= kShortFormat && top < kShallow) return true;
     return lua_checkstack(L, static_cast<int>(std::strlen(format)) + 4) != 0;
 }
 
@@ -58,17 +66,21 @@ int ScriptHost::CallDirectly(const char* name, const char* format, va_list* args
     lua_State* L = state_;
     if (!format) format = "";
     const int top = lua_gettop(L);
-    if (!EnsureStack(L, format)) {
+    if (!EnsureStack(L, top, format)) {
         LUA_ERROR("Call Function[%s] Error.", name ? name : "");
         return -1;
     }
     PushMessageHandler();
     RawGetGlobal(L, name);
     if (!lua_isfunction(L, -1)) {
-        LUA_ERROR("CallFunctionDirectly Failed! FuncName:%s is not exist!", name ? name : "");
+        // Per-frame calls (Update) would repeat this every frame: once per name
+        // until the global becomes a function.
+        if (missingReported_.insert(name ? name : "").second)
+            LUA_ERROR("CallFunctionDirectly Failed! FuncName:%s is not exist!", name ? name : "");
         lua_settop(L, top);
         return 1;
     }
+    if (!missingReported_.empty()) missingReported_.erase(name ? name : "");
     const int result = CallPreparedFunction(name ? name : "", top + 2, format, args, false);
     if (result != 0) LUA_ERROR("Call Function[%s] Error.", name ? name : "");
     lua_settop(L, top);
@@ -113,7 +125,7 @@ int ScriptHost::CallInStackTop(const char* label, const char* format, va_list* a
         LUA_ERROR("VCallFunctionInStackTop Failed! Stack top is not function! name is %s", label);
         return 1;
     }
-    if (!EnsureStack(L, format)) {
+    if (!EnsureStack(L, top, format)) {
         LUA_ERROR("Call Function[Fuction_name:%s] Error info %s", label, "stack top");
         return -1;
     }
@@ -123,6 +135,23 @@ int ScriptHost::CallInStackTop(const char* label, const char* format, va_list* a
     if (result != 0) LUA_ERROR("Call Function[Fuction_name:%s] Error info %s", label, "stack top");
     lua_settop(L, top);
     return result;
+}
+
+int ScriptHost::CallWithPushedArguments(const char* label, int argc) {
+    if (!Usable("CallWithPushedArguments")) return 1;
+    lua_State* L = state_;
+    if (!label) label = "";
+    const int functionIndex = lua_gettop(L) - argc;
+    if (argc < 0 || functionIndex < 1 || !lua_isfunction(L, functionIndex)) {
+        LUA_ERROR("VCallFunctionInStackTop Failed! Stack top is not function! name is %s", label);
+        return 1;
+    }
+    PushMessageHandler();
+    lua_insert(L, functionIndex);
+    const int status = lua_pcall(L, argc, 0, functionIndex);
+    if (status != 0) LUA_ERROR("Call Function[Fuction_name:%s] Error info %s", label, "stack top");
+    lua_settop(L, functionIndex - 1);
+    return status != 0 ? -1 : 0;
 }
 
 int ScriptHost::pushFunction(int handler) {
@@ -233,6 +262,12 @@ void ScriptHost::removeScriptHandler(int handler) {
 int ScriptHost::executeSchedule(int handler, float dt) {
     if (!Usable("executeSchedule")) return 0;
     lua_pushnumber(state_, dt);
+    return executeFunctionByHandler(handler, 1);
+}
+
+int ScriptHost::executeCallFuncActionEvent(int handler, eng::Node* target) {
+    if (!Usable("executeCallFuncActionEvent")) return 0;
+    PushScriptObject(state_, target);
     return executeFunctionByHandler(handler, 1);
 }
 

@@ -10,11 +10,13 @@
 #include "eng/Ref.h"
 #include "script/EncryptLuaLoader.h"
 #include "script/LuaHeaders.h"
+#include "script/LooseScriptIndex.h"
 #include "script/LuaProfile.h"
 #include "script/ScriptError.h"
 #include "script/ScriptGlobals.h"
 #include "script/ScriptLog.h"
 #include "script/ScriptObjects.h"
+#include "script/ScriptStop.h"
 #include "script/bindings/Bindings.h"
 
 namespace {
@@ -54,6 +56,7 @@ void ScriptHost::DestroySingleton() {
 
 ScriptHost::ScriptHost()
     : loader_(std::make_unique<EncryptLuaLoader>()),
+      looseIndex_(std::make_unique<LooseScriptIndex>()),
       profiler_(std::make_unique<LuaProfile>()),
       glThread_(std::this_thread::get_id()) {}
 
@@ -68,6 +71,7 @@ void ScriptHost::Init() {
     }
     lua_State* L = state_;
     luaL_openlibs(L);
+    AttachStoppableState(L);
     // Modules come from the search paths and the packages only: neither the
     // process environment (LUA_PATH) nor native modules on the system.
     lua_getglobal(L, "package");
@@ -111,6 +115,7 @@ void ScriptHost::Close() {
     profiler_->End();
     loader_->Detach();
     closing_ = true;
+    DetachStoppableState(state_);
     lua_close(state_);
     state_ = nullptr;
     closing_ = false;
@@ -141,6 +146,7 @@ int ScriptHost::FirstLoader(const char* dir) {
     if (!Usable("FirstLoader")) return -1;
     AddLuaPath(dir);
     for (const std::string& path : searchPaths_) addSearchPath(path.c_str());
+    InstallLooseScriptIndex(state_, looseIndex_.get());
     if (loader_->Init(this, state_, dir) != 0) return -1;
     mainModule_ = "main";
     sysToolModule_ = "systool/systool";
@@ -149,6 +155,7 @@ int ScriptHost::FirstLoader(const char* dir) {
 
 int ScriptHost::ReLoader(const char* dir) {
     if (!Usable("ReLoader")) return -1;
+    InstallLooseScriptIndex(state_, looseIndex_.get());
     return loader_->Init(this, state_, dir);
 }
 
@@ -173,6 +180,7 @@ void ScriptHost::addSearchPath(const char* dir) {
 
 void ScriptHost::HotUpdateAllScripts(bool report) {
     if (!Usable("HotUpdateAllScripts")) return;
+    looseIndex_->Refresh();  // the developer's edits to loose scripts count from here
     lua_State* L = state_;
     const int top = lua_gettop(L);
     PushLoadedTable(L);

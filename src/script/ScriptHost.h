@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_set>
 
 #include "eng/ScriptEngineProtocol.h"
 
@@ -15,6 +16,7 @@ struct lua_State;
 extern "C" int lua_gettop(lua_State* L);
 extern "C" void lua_settop(lua_State* L, int index);
 class EncryptLuaLoader;
+class LooseScriptIndex;
 class LuaProfile;
 
 class ScriptHost : public eng::ScriptEngineProtocol {
@@ -44,6 +46,8 @@ public:
     int executeGlobalFunction(const char* name) override;
     // Calls the handler with dt; its integer result.
     int executeSchedule(int handler, float dt) override;
+    // Calls a call action's handler with its target node (nil without one); its integer result.
+    int executeCallFuncActionEvent(int handler, eng::Node* target) override;
 
     // Argument formats: one letter per argument ("i" int32, "I" uint32, "l" int64,
     // "L" uint64, "d" double, "b" bool as int, "s" const char*, "s#" const char* + int length;
@@ -65,6 +69,11 @@ public:
     // 0 success, 1 no function (or closed), -1 error.
     int CallFunctionInStackTop(const char* label, const char* format, ...);
     int VCallFunctionInStackTop(const char* label, const char* format, va_list args);
+    // For native callers that push their own arguments: calls the function below the
+    // argc values on top with them and no result, failures reported as by
+    // CallFunctionInStackTop. Function and values are consumed. 0 success, 1 no
+    // function (or closed), -1 error.
+    int CallWithPushedArguments(const char* label, int argc);
     void SaveStackTop() {
         if (Usable("SaveStackTop")) savedTop_ = lua_gettop(state_);
     }
@@ -167,9 +176,11 @@ private:
     std::string sysToolModule_;
     std::set<std::string> searchPaths_;
     std::set<std::string> initialModules_;
+    std::unordered_set<std::string> missingReported_;  // globals reported as not a function
     std::string resourceRoot_;
     std::string cookiePath_;
     std::unique_ptr<EncryptLuaLoader> loader_;
+    std::unique_ptr<LooseScriptIndex> looseIndex_;
     std::unique_ptr<LuaProfile> profiler_;
     std::thread::id glThread_;
     bool closing_ = false;

@@ -108,6 +108,19 @@ TEST_F(AnimationScript, ValuesReachTheSetterAsScriptOwnedCopiesOfEveryKind) {
     Run("kept = nil v = nil collectgarbage('collect')");
 }
 
+// The values handed to setters are AnimValues to tolua and to methods the
+// scripts add to the class afterwards, and they carry no collector event.
+TEST_F(AnimationScript, SetterValuesAreAnimValuesWithoutACollector) {
+    Run("kept = {} agent:CreateFastAnimNoOther(function(v) kept[#kept + 1] = v end, 0, 100, 2)");
+    Frame(1000);
+    Run("function AnimValue:Doubled() return self:Get(0) * 2 end");
+    Frame(1000);
+    EXPECT_EQ("AnimValue", Eval("tolua.type(kept[1])"));
+    EXPECT_EQ("100 200", Eval("kept[1]:Doubled() .. ' ' .. kept[2]:Doubled()"));
+    EXPECT_EQ("nil", Eval("tostring(rawget(getmetatable(kept[1]), '__gc'))"));
+    Run("kept = nil collectgarbage('collect')");
+}
+
 TEST_F(AnimationScript, ACustomGetterDeliversWhatItsHandlerReturns) {
     Run("asked = {} "
         "agent:CreateCustomAnim(function(v) got[#got + 1] = v:Get(0) .. '/' .. v:Get(1) .. '/' .. v:Get(2) end, "

@@ -131,6 +131,32 @@ TEST(CLMemPool, EightThreadsShareThePoolCleanly) {
     EXPECT_EQ(faults.load(), 0);
 }
 
+// Blocks a thread kept for reuse go back to their classes when it ends, and
+// a pool destroyed while a thread still keeps some leaves that thread sound.
+TEST(CLMemPool, ThreadCachesGoBackAtThreadEndAndOutliveTheirPool) {
+    CLMemPool pool("msg");
+    ASSERT_TRUE(pool.Init(kSizes, 4, 16));
+    std::thread worker([&] {
+        std::vector<void*> blocks;
+        for (int i = 0; i < 200; ++i) blocks.push_back(pool.Alloc(10));
+        for (void* block : blocks) pool.Free(block);
+        EXPECT_GT(pool.HeldBlocks(0), 0u);  // some wait in this thread's cache
+    });
+    worker.join();
+    EXPECT_EQ(pool.HeldBlocks(0), 0u);
+
+    for (int round = 0; round < 6; ++round) {  // more pools than one thread caches at once
+        CLMemPool local("local");
+        ASSERT_TRUE(local.Init(kSizes, 4, 16));
+        void* block = local.Alloc(100);
+        std::memset(block, round, 100);
+        local.Free(block);  // cached here when local goes
+    }
+    void* block = pool.Alloc(10);
+    EXPECT_NE(block, nullptr);
+    pool.Free(block);
+}
+
 struct SharedJob : Pooled<SharedJob, 64, true> {
     int64_t payload[4] = {1, 2, 3, 4};
 };

@@ -66,6 +66,48 @@ TEST(MemPoolEx, FullChunkWithOneBlockFreedServesThatBlockNext) {
     EXPECT_EQ(pool.ChunkCount(), 0u);
 }
 
+// An emptied chunk's memory serves again as a new chunk would (last slot
+// first) and goes back to the heap once a whole later run of frees passed
+// without it.
+TEST(MemPoolEx, EmptiedChunkIsKeptForOneLaterFreeRunThenGivenBack) {
+    MemPoolEx pool(32, 4, "test");
+    void* ping = pool.Alloc();
+    EXPECT_EQ(pool.SlotIndex(ping), 3u);
+    pool.Free(ping);
+    EXPECT_EQ(pool.ChunkCount(), 0u);
+    EXPECT_EQ(pool.SpareCount(), 1u);
+    void* pong = pool.Alloc();
+    EXPECT_EQ(pool.SlotIndex(pong), 3u);
+    EXPECT_EQ(pool.SpareCount(), 0u);
+    pool.Free(pong);
+
+    std::vector<void*> first;
+    for (int i = 0; i < 4; ++i) first.push_back(pool.Alloc());
+    void* second = pool.Alloc();  // a second chunk
+    EXPECT_EQ(pool.ChunkCount(), 2u);
+    pool.Free(first[1]);  // the first chunk in slot order 2, 1, 3 afterwards
+    pool.Free(first[0]);
+    pool.Free(first[2]);
+    pool.Free(first[3]);
+    pool.Free(second);
+    EXPECT_EQ(pool.ChunkCount(), 0u);
+    EXPECT_EQ(pool.SpareCount(), 2u);
+
+    std::vector<void*> again;
+    for (int i = 0; i < 4; ++i) again.push_back(pool.Alloc());
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(pool.SlotIndex(again[i]), 3 - i);  // as new
+    EXPECT_EQ(pool.SpareCount(), 1u);
+    for (void* block : again) pool.Free(block);
+    EXPECT_EQ(pool.SpareCount(), 2u);
+
+    void* one = pool.Alloc();  // a free run that uses only one chunk
+    pool.Free(one);
+    void* two = pool.Alloc();
+    pool.Free(two);  // the run after it: the unused chunk has gone
+    EXPECT_EQ(pool.SpareCount(), 1u);
+    EXPECT_EQ(pool.ChunkCount(), 0u);
+}
+
 TEST(MemPoolEx, EveryBlockIsAlignedAndWhollyItsOwn) {
     const size_t sizes[] = {1, 7, 8, 15, 16, 24, 40, 64, 100, 1000};
     const uint16_t perChunk[] = {1, 3, 8, 0};

@@ -98,9 +98,38 @@ TEST_F(ScriptLoader, RequireLooksUpEveryTemplateUntilOneHits) {
     EXPECT_EQ("a.b", Eval("loaded_name"));
 
     packages_.asked.clear();
-    EXPECT_EQ("error loading module 'c/d' from file 'c/d':\n\tc/d",
-              Eval("select(2, pcall(require, 'c.d')):match('error loading.*')"));
+    // Not found anywhere: the message names every place looked at.
+    EXPECT_EQ("module 'c.d' not found: x/c/d.lua, scripts/c/d.lua, y/c/d.lua, no script package in",
+              Eval("select(2, pcall(require, 'c.d')):match(\"module 'c.d' not found: .* in\")"));
     EXPECT_EQ((std::vector<std::string>{"x/c/d.lua", "scripts/c/d.lua", "y/c/d.lua"}), packages_.asked);
+}
+
+// Loose scripts are listed at each (re)load: they still win over packaged
+// ones, names they lack go on to the packages without a probe, and a file
+// added later counts from the next reload on.
+TEST_F(ScriptLoader, LooseScriptsAreListedAtEachLoadAndStillWin) {
+    packages_.files["scripts/m.lua"] = "return 'packaged m'";
+    packages_.files["scripts/only/packaged.lua"] = "return 'packaged only'";
+    UseFakeReader();
+    const std::string loose = root_ + "/loose";
+    WriteTextFile(loose + "/m.lua", "return 'loose m'");
+    WriteTextFile(loose + "/sub/n.lua", "return 'loose n'");
+    host_->AddLuaPath(loose.c_str());
+    ASSERT_EQ(0, host_->FirstLoader("ignored"));
+    EXPECT_EQ("loose m", Eval("require('m')"));
+    EXPECT_EQ("loose n", Eval("require('sub.n')"));
+    EXPECT_EQ("packaged only", Eval("require('only.packaged')"));
+    const std::string missing = Eval("select(2, pcall(require, 'nope.x'))");
+    EXPECT_EQ(0u, missing.find("module 'nope.x' not found: " + loose + "/nope/x.lua")) << missing;
+
+    WriteTextFile(loose + "/late.lua", "return 'late'");
+    EXPECT_EQ("false", Eval("pcall(require, 'late')"));
+    ASSERT_EQ(0, host_->ReLoader("ignored"));
+    EXPECT_EQ("late", Eval("require('late')"));
+
+    WriteTextFile(loose + "/later.lua", "return 'later'");
+    host_->HotUpdateAllScripts(false);  // the developer's reload command
+    EXPECT_EQ("later", Eval("require('later')"));
 }
 
 TEST_F(ScriptLoader, BrokenPackagedScriptNamesTheLoadError) {

@@ -368,9 +368,16 @@ TEST_F(SweepAndPruneTest, IdSpaceRunsOutAtSixtyFiveThousandFiveHundredThirtySixB
 
     CCCloseLog();
     module.Release();
+    // Identical lines in a row are written once, then counted ("… repeated N times").
     int refusals = 0;
+    bool afterRefusal = false;
     for (const std::string& line : SplitLines(ReadFile(dir + "/client.log"))) {
-        refusals += line.find("ArraySAP::AddObject refused") != std::string::npos;
+        const size_t repeated = line.find("repeated ");
+        if (afterRefusal && repeated != std::string::npos) {
+            refusals += std::stoi(line.substr(repeated + 9));
+        }
+        afterRefusal = line.find("ArraySAP::AddObject refused") != std::string::npos;
+        refusals += afterRefusal;
     }
     EXPECT_EQ(refusals, 2);
     std::error_code ignored;

@@ -8,6 +8,7 @@
 
 namespace eng {
 
+class ActionRunner;
 class GLView;
 class Scheduler;
 class Scene;
@@ -29,6 +30,8 @@ public:
     GLView* getOpenGLView() const { return glView_; }
     void setOpenGLView(GLView* view);  // not owned
     Scheduler* getScheduler() const { return scheduler_; }
+    // Steps the nodes' actions once per main loop, right after the scheduled updates.
+    ActionRunner* getActionRunner() const { return actionRunner_; }
     KeypadDispatcher* getKeypadDispatcher() const { return keypad_; }
 
     // Scene stack. The stack retains its scenes; a replaced or popped scene is
@@ -54,7 +57,7 @@ public:
     void resume();
     bool isPaused() const { return paused_; }
 
-    // One frame: dt from the clock, scheduler, scene swap, clear and visit,
+    // One frame: dt from the clock, scheduler, actions, scene swap, clear and visit,
     // stats counters, swap buffers and ++frames, the manual-update hook, pool drain.
     void mainLoop();
     unsigned getTotalFrames() const { return totalFrames_; }
@@ -96,6 +99,7 @@ private:
 
     GLView* glView_ = nullptr;
     Scheduler* scheduler_;
+    ActionRunner* actionRunner_;
     KeypadDispatcher* keypad_;
     std::vector<Scene*> stack_;
     Scene* runningScene_ = nullptr;

@@ -10,6 +10,8 @@
 
 namespace eng {
 
+class NodeAction;
+
 class Node : public Ref {
 public:
     static Node* create();  // autoreleased
@@ -61,8 +63,21 @@ public:
     virtual void onEnter();
     virtual void onExit();
     bool isRunning() const { return running_; }
-    // Stops the node's scheduled work; called when it leaves the tree for good.
+    // Stops the node's scheduled work and its actions; called when it leaves the
+    // tree for good.
     virtual void cleanup();
+
+    // Runs action on this node through the frame driver's action runner (its
+    // first step comes in the next action pass) and returns it. An action that
+    // is running already is refused (nothing changes).
+    NodeAction* runAction(NodeAction* action);
+    // Stops one of this node's actions; nothing for an action of another node.
+    void stopAction(NodeAction* action);
+    void stopAllActions();
+    // The first running action with the tag.
+    void stopActionByTag(int tag);
+    NodeAction* getActionByTag(int tag) const;
+    unsigned getRunningActionCount() const;
 
     // Schedules this->update(dt) with the frame driver's scheduler; the update is
     // paused while the node is not running (onEnter resumes it, onExit pauses it).

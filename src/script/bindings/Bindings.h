@@ -10,6 +10,9 @@ int OpenScriptBindings(lua_State* L);
 
 // Engine classes: Ref, Node, Scene, Layer, ColorLayer, FrameDriver (base types first).
 void OpenEngineBinding(lua_State* L);
+// The engine module's actions: NodeAction, TimedAction, the plain actions and the
+// global table Actions (opened by OpenEngineBinding, after Node).
+void OpenEngineActions(lua_State* L);
 // ResService: the resource service's configuration and queries (engine module).
 void OpenResServiceBinding(lua_State* L);
 // CCEngineScriptHelp: asynchronous loads and HTTP requests through the resource service (engine module).
