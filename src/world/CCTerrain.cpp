@@ -15,6 +15,7 @@
 #include "render/RenderQueue.h"
 #include "resource/obj/BatchLoader.h"
 #include "resource/obj/ResObj.h"
+#include "sprite/CCResCsprite.h"
 
 namespace {
 
@@ -37,7 +38,10 @@ void SetTerrainTextureGetter(TerrainTextureGetter getter) {
 }
 
 eng::Texture2D* TerrainTextureOf(ResObj* object) {
-    return object && object->IsOk() && g_textureGetter ? g_textureGetter(object) : nullptr;
+    if (!object || !object->IsOk()) return nullptr;
+    if (g_textureGetter) return g_textureGetter(object);
+    auto* sprite = dynamic_cast<CCResCsprite*>(object);
+    return sprite ? sprite->GetFirstTexture2D() : nullptr;
 }
 
 // --- CCDrawChunk ---

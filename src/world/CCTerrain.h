@@ -23,8 +23,9 @@ class CCTerrain;
 class CCTerrainNode;
 class ResObj;
 
-// How the terrain reads the first picture of a loaded resource object; the
-// picture kinds install it. Without it, nothing loaded can be shown.
+// How the terrain reads the first picture of a loaded resource object; by
+// default the first texture of a packed sprite (plain pictures load as packed
+// sprites too). Tests install their own.
 using TerrainTextureGetter = eng::Texture2D* (*)(ResObj* object);
 void SetTerrainTextureGetter(TerrainTextureGetter getter);
 eng::Texture2D* TerrainTextureOf(ResObj* object);

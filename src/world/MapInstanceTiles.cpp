@@ -205,7 +205,7 @@ void CCMapInstance::RenderTile(TerrianSegInfo& tile) {
             break;
         case TERRIAN_PARTICLE:
             if (scene && SceneEffectAllows()) {
-                eng::Node* node = MapTileVisuals::MakeParticle(tile.resource, scene);
+                eng::Node* node = MapTileVisuals::MakeParticle(tile.resource, scene, tile.layer);
                 node->setPosition(tile.x, tile.y);
                 node->setScale(tile.scaleX, tile.scaleY);
                 node->setRotation(-Degrees(tile.orient));

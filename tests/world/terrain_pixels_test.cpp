@@ -14,6 +14,15 @@ using namespace scenetest;
 
 class ChunkPixelTest : public FrameTest {
 protected:
+    // After the frame driver's start-up, which installs the real picture loaders.
+    void SetUp() override {
+        FrameTest::SetUp();
+        fakes = std::make_unique<terraintest::FakePictures>();
+    }
+    void TearDown() override {
+        FrameTest::TearDown();  // the scenes and their loaders go first
+        fakes.reset();
+    }
     // A 16 x 16 picture: left half one colour, right half another.
     static eng::Texture2D* Halves(Rgba left, Rgba right, const char* name) {
         std::vector<uint8_t> pixels;
@@ -43,7 +52,7 @@ protected:
         Frame();  // the cell is created and its pictures asked for
         return terrain;
     }
-    terraintest::FakePictures pictures;
+    std::unique_ptr<terraintest::FakePictures> fakes;
 };
 
 SGridInfo Record(std::vector<uint16_t> layers, uint32_t flags) {
@@ -56,8 +65,8 @@ SGridInfo Record(std::vector<uint16_t> layers, uint32_t flags) {
 
 TEST_F(ChunkPixelTest, AOneLayerChunkCoversItsCellExactly) {
     Scene(Record({1}, 0));
-    pictures.Complete("/b/red.png", Solid(16, 16, kRed, "/b/red.png"));
-    pictures.Complete("/map/p/t0101_a.png", Solid(16, 16, {255, 0, 0, 255}, "alpha"));
+    fakes->Complete("/b/red.png", Solid(16, 16, kRed, "/b/red.png"));
+    fakes->Complete("/map/p/t0101_a.png", Solid(16, 16, {255, 0, 0, 255}, "alpha"));
     Frame();
     const std::vector<uint8_t> frame = Pixels();
     EXPECT_EQ(Covered(frame), (std::vector<int>{416, 256, 543, 383}));
@@ -67,9 +76,9 @@ TEST_F(ChunkPixelTest, AOneLayerChunkCoversItsCellExactly) {
 
 TEST_F(ChunkPixelTest, TwoLayersMixByTheRedAndGreenChannels) {
     Scene(Record({1, 2}, 0));
-    pictures.Complete("/b/red.png", Solid(16, 16, kRed, "/b/red.png"));
-    pictures.Complete("/b/blue.png", Solid(16, 16, kBlue, "/b/blue.png"));
-    pictures.Complete("/map/p/t0101_a.png", Halves({255, 0, 0, 255}, {255, 255, 0, 255}, "alpha"));
+    fakes->Complete("/b/red.png", Solid(16, 16, kRed, "/b/red.png"));
+    fakes->Complete("/b/blue.png", Solid(16, 16, kBlue, "/b/blue.png"));
+    fakes->Complete("/map/p/t0101_a.png", Halves({255, 0, 0, 255}, {255, 255, 0, 255}, "alpha"));
     Frame();
     const std::vector<uint8_t> frame = Pixels();
     const Rgba left = At(frame, 450, 320), right = At(frame, 510, 320);
@@ -81,9 +90,9 @@ TEST_F(ChunkPixelTest, TwoLayersMixByTheRedAndGreenChannels) {
 
 TEST_F(ChunkPixelTest, ASliceShowsWhereTheChunkBrushIsTransparent) {
     Scene(Record({3}, 1));
-    pictures.Complete("/map/p/t0101.csprite", Solid(128, 128, kGreen, "slice"));
-    pictures.Complete("/b/half.png", Halves(kRed, {255, 0, 0, 0}, "/b/half.png"));
-    pictures.Complete("/map/p/t0101_a.png", Solid(16, 16, {255, 0, 0, 255}, "alpha"));
+    fakes->Complete("/map/p/t0101.csprite", Solid(128, 128, kGreen, "slice"));
+    fakes->Complete("/b/half.png", Halves(kRed, {255, 0, 0, 0}, "/b/half.png"));
+    fakes->Complete("/map/p/t0101_a.png", Solid(16, 16, {255, 0, 0, 255}, "alpha"));
     Frame();
     const std::vector<uint8_t> frame = Pixels();
     EXPECT_EQ(At(frame, 450, 320), kRed);     // the chunk, drawn after the slice
