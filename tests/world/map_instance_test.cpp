@@ -15,6 +15,7 @@
 #include "eng/Scheduler.h"
 #include "render/RenderTestSupport.h"
 #include "resource/resobj_support.h"
+#include "resource/service/ResService.h"
 #include "world/CCMapInstance.h"
 #include "world/CCWaterEffect.h"
 
@@ -351,6 +352,82 @@ TEST_F(MapInstanceTest, LoadsEndOnceRefusedFilesLeaveTheMapEmptyAndOldLoadsCallN
     loader.Pump();
     EXPECT_EQ(loaded, 3);
     EXPECT_EQ(log.Lines("Error", "CCMapInstance: map file /map/bad.map refused: version 12 is not 11").size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+class EnsureTest : public MapInstanceTest {
+protected:
+    void SetUp() override {
+        MapInstanceTest::SetUp();
+        service = ResService::sharedResService();
+        for (const char* path : {"/res/a1.csprite", "/res/a2.csprite", "/res/b1.csprite"}) {
+            DiffSourceInfo info;
+            info.path = path;
+            info.size = 3 << 20;
+            info.md5 = "0123456789abcdef0123456789abcdef";
+            service->AddDiffSouceInfo(info);
+        }
+    }
+    void TearDown() override {
+        service->DiffentSourceInfoClean();
+        MapInstanceTest::TearDown();
+    }
+    // Loads a map (through the fake loader) built from EnsuredMap.
+    void Load(const std::string& a, const std::string& b) {
+        PayloadWriter p;
+        p.scene(64, "", 256, 256, 2, 0, 0, 0, 0, "").miniAndBackground(0, 0, "", "");
+        for (const std::string& res : {a, b}) p.tile(TERRIAN_SPRITE, res, 50, 0, 0, 9000, 0, 9010, 10);  // out of view
+        const std::vector<uint8_t> file = MapFileBytes(p.bytes);
+        map->AsyncLoadTerrianFile("/map/e.map", new LoadDone(&loaded), new EnsureDone(&ensured));
+        loader.Complete(loader.requests.back().id, RES_LOAD_SUCCESS, std::string(file.begin(), file.end()));
+    }
+    ResService* service = nullptr;
+    int loaded = 0;
+    std::vector<std::string> ensured;
+};
+
+TEST_F(EnsureTest, OutdatedFilesAreFetchedWithProgressAndTheReportFollowsTheirResults) {
+    Load("/res/a1.csprite", "/res/a2.csprite");
+    EXPECT_EQ(loaded, 1);
+    EXPECT_TRUE(ensured.empty());
+    Update();  // issues both requests
+    ASSERT_EQ(loader.requests.size(), 3u);
+    EXPECT_EQ(loader.requests[1].path, "/res/a1.csprite");
+    EXPECT_EQ(loader.requests[1].priority, CCMapInstance::kEnsurePriority);
+    EXPECT_EQ(loader.requests[1].type, RES_REQUEST_PACK_OR_HTTP);
+    EXPECT_EQ(ensured, (std::vector<std::string>{"progress 0/2"}));
+    loader.Complete(loader.requests[1].id);
+    Update();
+    EXPECT_EQ(ensured.back(), "progress 1/2");
+    loader.Complete(loader.requests[2].id);
+    EXPECT_EQ(ensured.back(), "ensured true");
+
+    ensured.clear();
+    Load("/res/a1.csprite", "/res/a2.csprite");
+    Update();
+    loader.Complete(loader.requests[4].id, RES_LOAD_DOWNLOAD_FAILED);
+    loader.Complete(loader.requests[5].id);
+    EXPECT_EQ(ensured.back(), "ensured false");
+}
+
+TEST_F(EnsureTest, ANewMapWhileTheOldOneDownloadsCountsOnlyItsOwnFiles) {
+    Load("/res/a1.csprite", "/res/a2.csprite");
+    Update();
+    ASSERT_EQ(loader.requests.size(), 3u);
+    Load("/res/b1.csprite", "/res/none.csprite");  // only b1 is outdated
+    EXPECT_TRUE(loader.requests[1].aborted);
+    EXPECT_TRUE(loader.requests[2].aborted);
+    ensured.clear();
+    Update();
+    ASSERT_EQ(loader.requests.size(), 5u);
+    EXPECT_EQ(loader.requests[4].path, "/res/b1.csprite");
+    loader.Pump();  // the old requests are freed unanswered
+    EXPECT_EQ(ensured, (std::vector<std::string>{"progress 0/1"}));
+    loader.Complete(loader.requests[4].id);
+    EXPECT_EQ(ensured.back(), "ensured true");
 }
 
 }  // namespace
