@@ -8,6 +8,7 @@ int OpenScriptBindings(lua_State* L) {
     OpenResServiceBinding(L);
     OpenEngineScriptHelpBinding(L);
     OpenSpriteBinding(L);
+    OpenPackedSpriteBinding(L);
     OpenGameSceneBinding(L);
     OpenMapInstanceBinding(L);
     OpenWaterBinding(L);

@@ -19,6 +19,8 @@ void OpenResServiceBinding(lua_State* L);
 void OpenEngineScriptHelpBinding(lua_State* L);
 // Sprites: Texture2D, Sprite, SpriteBatchNode (Node subclasses, so after the engine classes).
 void OpenSpriteBinding(lua_State* L);
+// Packed sprites: CCSpriteUI, CCSpriteBatchNodeUI, CCResSpriteAnimate, CCSpritesBlender (after the sprites).
+void OpenPackedSpriteBinding(lua_State* L);
 // The game scene: CCGameScene, CCRenderGroup, LookAtCamera, CCRenderToTextureHelper,
 // and their additions to Node, Sprite and FrameDriver (after the sprite classes).
 void OpenGameSceneBinding(lua_State* L);
