@@ -12,6 +12,8 @@ int OpenScriptBindings(lua_State* L) {
     OpenParticleBinding(L);
     OpenTextBinding(L);
     OpenGameSceneBinding(L);
+    OpenMapInstanceBinding(L);
+    OpenWaterBinding(L);
     OpenSystemBinding(L);
     OpenTimerBinding(L);
     // The GUI, network and HTTP modules open here, in this order; then utility and animation.

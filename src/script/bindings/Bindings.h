@@ -28,6 +28,10 @@ void OpenGameSceneBinding(lua_State* L);
 void OpenParticleBinding(lua_State* L);
 // Text nodes: TextLabel, CCLabelArtFont, CCArtFontBatchNode, CCSpriteSpecialFont (after the sprites).
 void OpenTextBinding(lua_State* L);
+// The world map: CCMapInstance (after the game scene).
+void OpenMapInstanceBinding(lua_State* L);
+// Water: CCWaterEffectManager.
+void OpenWaterBinding(lua_State* L);
 // System: application requests, IsCCObjValid, UTF-8 helpers, CCTime.
 void OpenSystemBinding(lua_State* L);
 // TimerQuest (part of the system module).
