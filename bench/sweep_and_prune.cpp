@@ -368,29 +368,19 @@ const Workload& WorkloadOf(const benchmark::State& state) {
     return GetWorkload(static_cast<int>(state.range(0)), state.range(1) != 0, static_cast<int>(state.range(2)));
 }
 
-void BM_Frame_ArraySAP(benchmark::State& state) {
+// Insert, then time frames; the pairs left at the end are reported.
+template <class Engine>
+void BM_Frame(benchmark::State& state) {
     const Workload& w = WorkloadOf(state);
-    Ours ours;
-    ours.Insert(w);
-    RunFrames(state, ours, w);
-    state.counters["pairs"] = static_cast<double>(ours.live);
+    Engine engine;
+    engine.Insert(w);
+    RunFrames(state, engine, w);
+    state.counters["pairs"] = static_cast<double>(engine.live);
 }
 
-void BM_Frame_Bullet(benchmark::State& state) {
-    const Workload& w = WorkloadOf(state);
-    BulletSweep bullet;
-    bullet.Insert(w);
-    RunFrames(state, bullet, w);
-    state.counters["pairs"] = static_cast<double>(bullet.live);
-}
-
-void BM_Frame_BulletDbvt(benchmark::State& state) {
-    const Workload& w = WorkloadOf(state);
-    BulletTree tree;
-    tree.Insert(w);
-    RunFrames(state, tree, w);
-    state.counters["pairs"] = static_cast<double>(tree.live);
-}
+void BM_Frame_ArraySAP(benchmark::State& state) { BM_Frame<Ours>(state); }
+void BM_Frame_Bullet(benchmark::State& state) { BM_Frame<BulletSweep>(state); }
+void BM_Frame_BulletDbvt(benchmark::State& state) { BM_Frame<BulletTree>(state); }
 
 void BM_Frame_BruteForce(benchmark::State& state) {
     const Workload& w = WorkloadOf(state);
