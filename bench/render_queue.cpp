@@ -103,6 +103,8 @@ public:
     void blendFunc(unsigned, unsigned) override {}
     void uniform1f(eng::GLProgram*, const char*, float) override {}
     void uniform4f(eng::GLProgram*, const char*, float, float, float, float) override {}
+    void uniformMatrix4(eng::GLProgram*, const char*, const float*) override {}
+    void colorMask(bool, bool, bool, bool) override {}
     unsigned buffers = 0;
 };
 

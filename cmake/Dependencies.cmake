@@ -23,3 +23,32 @@ add_library(deps_lua INTERFACE)
 # LuaJIT's headers come first so tolua++.h picks up LuaJIT's lua.h.
 target_include_directories(deps_lua INTERFACE ${LUAJIT_INCLUDE_DIRS} ${TOLUA_INCLUDE_DIR})
 target_link_libraries(deps_lua INTERFACE ${TOLUA_LIBRARY} ${CJSON_LIBRARY} PkgConfig::LUAJIT)
+
+# Text: FreeType rasterises glyphs, libxml2 reads the language files.
+find_package(Freetype REQUIRED)
+find_package(LibXml2 REQUIRED)
+
+# The fonts come from Debian's packages: each file is found through its
+# package's file list, and its folder is recorded for the engine and the tests.
+function(game_find_font_file package file out_dir)
+  execute_process(COMMAND dpkg -L ${package} OUTPUT_VARIABLE listing RESULT_VARIABLE status ERROR_QUIET)
+  set(found "")
+  if(status EQUAL 0)
+    string(REPLACE "\n" ";" paths "${listing}")
+    foreach(path ${paths})
+      get_filename_component(name "${path}" NAME)
+      if(name STREQUAL file AND EXISTS "${path}")
+        set(found "${path}")
+        break()
+      endif()
+    endforeach()
+  endif()
+  if(NOT found)
+    message(FATAL_ERROR "font ${file} not found: install the Debian package ${package}")
+  endif()
+  get_filename_component(dir "${found}" DIRECTORY)
+  set(${out_dir} "${dir}" PARENT_SCOPE)
+endfunction()
+game_find_font_file(fonts-dejavu-core DejaVuSans.ttf GAME_LATIN_FONT_DIR)
+game_find_font_file(fonts-wqy-microhei wqy-microhei.ttc GAME_CJK_FONT_DIR)
+set(GAME_FONT_DIRS "${GAME_LATIN_FONT_DIR}:${GAME_CJK_FONT_DIR}")

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -19,14 +20,29 @@ bool ParseInt(const std::string& text, long min, long* value) {
     return true;
 }
 
+// The line without its trailing comment: a blank then '#', outside double quotes.
+std::string WithoutComment(const std::string& line) {
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"') quoted = !quoted;
+        if (!quoted && line[i] == '#' && i > 0 && (line[i - 1] == ' ' || line[i - 1] == '\t')) return line.substr(0, i);
+    }
+    return line;
+}
+
 // Parses one non-blank, non-comment line; false with *why on a malformed one.
 bool ParseLine(const std::string& line, HostEvent* event, std::string* why) {
-    std::istringstream in(line);
+    std::istringstream in(WithoutComment(line));
     std::vector<std::string> words;
     for (std::string word; in >> word;) words.push_back(word);
+    std::string frameText = words[0];
+    if (frameText.rfind("start+", 0) == 0) {
+        event->afterStart = true;
+        frameText.erase(0, 6);
+    }
     long frame = 0;
-    if (!ParseInt(words[0], 1, &frame)) {
-        *why = "frame '" + words[0] + "' is not a positive number";
+    if (!ParseInt(frameText, 1, &frame)) {
+        *why = "frame '" + words[0] + "' is not a positive number or start+N";
         return false;
     }
     event->frame = static_cast<unsigned>(frame);
@@ -65,6 +81,11 @@ bool ParseLine(const std::string& line, HostEvent* event, std::string* why) {
 }  // namespace
 
 bool LoadEvents(const std::string& path, std::vector<HostEvent>* events, std::string* error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        *error = "events " + path + ": is a folder, not a file";
+        return false;
+    }
     std::ifstream file(path);
     if (!file) {
         *error = "events " + path + ": cannot be read";

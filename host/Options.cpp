@@ -42,58 +42,105 @@ bool ParseCount(const std::string& text, unsigned* value) {
     return true;
 }
 
-// "N:FILE.png" with N >= 1.
+// "N:FILE.png" or "start+N:FILE.png" with N >= 1.
 bool ParseCapture(const std::string& text, CaptureRequest* capture) {
     size_t colon = text.find(':');
     if (colon == std::string::npos || colon + 1 >= text.size()) return false;
-    if (!ParseCount(text.substr(0, colon), &capture->frame) || capture->frame == 0) return false;
+    std::string frame = text.substr(0, colon);
+    if (frame.rfind("start+", 0) == 0) {
+        capture->afterStart = true;
+        frame.erase(0, 6);
+    }
+    if (!ParseCount(frame, &capture->frame) || capture->frame == 0) return false;
     capture->path = text.substr(colon + 1);
     return true;
+}
+
+// Options that take no value.
+bool IsFlag(const std::string& name) {
+    return name == "--until-exit" || name == "--no-script-print" || name == "--help" || name == "-h";
+}
+
+// Options that take a value: every name the value chain of ParseOptions handles.
+// Knowing them up front lets "--bogus" and "--bogus=1" read as unknown, not as
+// missing a value.
+bool IsValued(const std::string& name) {
+    static const char* const kValued[] = {
+        "--root",   "--cache",      "--assets",       "--size",   "--screen-report", "--inches",
+        "--fixed-step",             "--clock-start-us", "--frames", "--timeout-ms",  "--events",
+        "--capture", "--record",    "--render-stats", "--wifi",   "--on-fatal",      "--font-dir",
+    };
+    for (const char* valued : kValued) {
+        if (name == valued) return true;
+    }
+    return false;
 }
 
 }  // namespace
 
 std::string UsageText() {
-    return "usage: gamehost --root DIR [options]\n"
+    return "usage: gamehost --root DIR [options]   (every option also as --name=value)\n"
            "Plays the Android app shell around libgame.so on a headless GL surface.\n"
            "  --root DIR            resource root (required; must exist and be writable)\n"
            "  --cache DIR           cache directory (default <root>/.cache, created)\n"
            "  --assets DIR          application package the exports copy from\n"
-           "  --size WxH            frame size and reported screen size (default 960x640)\n"
+           "  --size WxH            frame size and reported screen size, W >= H (default 960x640)\n"
            "  --inches D            reported screen diagonal (default 5)\n"
            "  --screen-report WxH   what getScreenWidth/Height answer (default --size)\n"
            "  --fixed-step MS       virtual clock advanced MS ms per frame, frames back to back\n"
            "  --clock-start-us N    the virtual clock starts at N microseconds (with --fixed-step)\n"
            "  --frames N            end the game through ExitGame after frame N\n"
-           "  --until-exit          run until the game ends itself (default)\n"
-           "  --timeout-ms MS       give up after MS real milliseconds (exit 1)\n"
-           "  --events FILE         lines '<frame> pause|resume|key <code>|memory-warning'\n"
-           "  --capture N:FILE.png  save the framebuffer after frame N (repeatable)\n"
+           "  --until-exit          run until the game ends itself (default; not with --frames)\n"
+           "  --timeout-ms MS       give up after MS real milliseconds, also inside a frame (exit 1)\n"
+           "  --events FILE         lines '<frame>|start+<n> pause|resume|key <code>|memory-warning'\n"
+           "  --capture N:FILE.png  save the framebuffer after frame N (or start+N); repeatable\n"
            "  --record FILE         write '<frame>\\t<kind>\\t<details>' per outside call\n"
            "  --render-stats FILE   write '<frame>\\t<draws>\\t<GL calls>\\t<objects>' per frame\n"
            "  --wifi 0|1            what isWifiConnected answers (default 1)\n"
-           "  --help                this text\n"
+           "  --font-dir DIR        a folder of font files searched first (repeatable)\n"
+           "  --on-fatal exit|wait  on a start that cannot go on: end with exit 3 (default) or wait\n"
+           "  --no-script-print     print() in scripts does nothing, as on a phone\n"
+           "  -h, --help            this text\n"
            "Exit codes: 0 the game ended, 1 time-out or a capture frame not reached,\n"
-           "2 cannot start.\n";
+           "2 cannot start, 3 the game could not go on (fatal start failure).\n";
 }
 
 ParseResult ParseOptions(int argc, char** argv, HostOptions* options, std::string* error) {
+    bool untilExit = false;
     for (int i = 1; i < argc; ++i) {
         std::string name = argv[i];
-        if (name == "--help" || name == "-h") return ParseResult::Help;
-        if (name == "--until-exit") {
-            options->frames = 0;
+        std::string value;
+        bool inlineValue = false;
+        if (name.rfind("--", 0) == 0) {
+            const size_t equals = name.find('=');
+            if (equals != std::string::npos) {
+                value = name.substr(equals + 1);
+                name.erase(equals);
+                inlineValue = true;
+            }
+        }
+        if (!IsFlag(name) && !IsValued(name)) {
+            *error = name.rfind("-", 0) == 0 ? "unknown option " + name + " (see --help)"
+                                              : "unexpected argument '" + name + "' (see --help)";
+            return ParseResult::Error;
+        }
+        if (IsFlag(name)) {
+            if (inlineValue) {
+                *error = "option " + name + " takes no value";
+                return ParseResult::Error;
+            }
+            if (name == "--help" || name == "-h") return ParseResult::Help;
+            if (name == "--until-exit") untilExit = true;
+            if (name == "--no-script-print") options->scriptPrint = false;
             continue;
         }
-        if (name.rfind("--", 0) != 0) {
-            *error = "unexpected argument '" + name + "' (see --help)";
-            return ParseResult::Error;
+        if (!inlineValue) {
+            if (i + 1 >= argc) {
+                *error = "option " + name + " needs a value";
+                return ParseResult::Error;
+            }
+            value = argv[++i];
         }
-        if (i + 1 >= argc) {
-            *error = "option " + name + " needs a value";
-            return ParseResult::Error;
-        }
-        std::string value = argv[++i];
         auto bad = [&](const char* what) {
             *error = "bad value '" + value + "' for " + name + ": " + what;
             return ParseResult::Error;
@@ -111,6 +158,8 @@ ParseResult ParseOptions(int argc, char** argv, HostOptions* options, std::strin
             if (!ParseSize(value, &options->width, &options->height) || options->width == 0 ||
                 options->height == 0)
                 return bad("expected WxH with positive integers");
+            if (options->height > options->width)
+                return bad("the game runs in landscape: give WxH with W \u2265 H");
         } else if (name == "--screen-report") {
             if (!ParseSize(value, &options->reportWidth, &options->reportHeight))
                 return bad("expected WxH with non-negative integers");
@@ -138,19 +187,30 @@ ParseResult ParseOptions(int argc, char** argv, HostOptions* options, std::strin
             options->eventsFile = value;
         } else if (name == "--capture") {
             CaptureRequest capture;
-            if (!ParseCapture(value, &capture)) return bad("expected N:FILE.png with N >= 1");
+            if (!ParseCapture(value, &capture)) return bad("expected N:FILE.png or start+N:FILE.png with N >= 1");
             options->captures.push_back(capture);
         } else if (name == "--record") {
             options->recordFile = value;
         } else if (name == "--render-stats") {
             options->renderStatsFile = value;
+        } else if (name == "--font-dir") {
+            if (value.empty()) return bad("expected a directory");
+            options->fontDirs.push_back(value);
         } else if (name == "--wifi") {
             if (value != "0" && value != "1") return bad("expected 0 or 1");
             options->wifi = value == "1";
+        } else if (name == "--on-fatal") {
+            if (value != "exit" && value != "wait") return bad("expected exit or wait");
+            options->onFatal = value == "exit" ? OnFatal::Exit : OnFatal::Wait;
         } else {
+            // Listed as taking a value but not handled here: a slip of whoever added it.
             *error = "unknown option " + name + " (see --help)";
             return ParseResult::Error;
         }
+    }
+    if (untilExit && options->frames != 0) {
+        *error = "--frames and --until-exit contradict each other: give one (see --help)";
+        return ParseResult::Error;
     }
     if (options->root.empty()) {
         *error = "--root DIR is required (see --help)";

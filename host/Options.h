@@ -4,9 +4,13 @@
 #include <vector>
 
 struct CaptureRequest {
-    unsigned frame = 0;  // 1-based rendered frame
+    unsigned frame = 0;  // 1-based shell tick; with afterStart, ticks after the one Start ran in
+    bool afterStart = false;
     std::string path;
 };
+
+// What a fatal start failure (EngineHelper.onFatalError) does to the run.
+enum class OnFatal { Exit, Wait };
 
 struct HostOptions {
     std::string root;    // resource root; must exist and be writable
@@ -25,11 +29,15 @@ struct HostOptions {
     std::string recordFile;
     std::string renderStatsFile;  // one line per frame: frame, draws, GL calls, objects
     bool wifi = true;             // what isWifiConnected answers
+    OnFatal onFatal = OnFatal::Exit;
+    bool scriptPrint = true;      // print() in scripts reaches the log and stdout
+    std::vector<std::string> fontDirs;  // searched for fonts before the build's font folders
 };
 
 enum class ParseResult { Run, Help, Error };
 
-// Fills *options from argv; on Error *error says why (without the "gamehost: " prefix).
+// Fills *options from argv; every option also takes the form --name=value. On
+// Error *error says why (without the "gamehost: " prefix).
 ParseResult ParseOptions(int argc, char** argv, HostOptions* options, std::string* error);
 
 // The text printed by --help.

@@ -3,6 +3,7 @@
 // native entry points the way the shell's renderer thread would.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -15,8 +16,10 @@
 #include "HostShell.h"
 #include "Options.h"
 #include "RecordFile.h"
+#include "Watchdog.h"
 #include "app/NativeEntry.h"
 #include "eng/Clock.h"
+#include "eng/FontLibrary.h"
 #include "eng/FrameDriver.h"
 #include "eng/GLView.h"
 #include "eng/Services.h"
@@ -31,6 +34,7 @@ namespace {
 constexpr int kExitEnded = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitCannotStart = 2;
+constexpr int kExitFatal = 3;
 
 int CannotStart(const std::string& reason) {
     std::fprintf(stderr, "gamehost: %s\n", reason.c_str());
@@ -49,8 +53,12 @@ std::string AbsoluteDir(const std::string& dir) {
 // Checks and prepares the directories; false with *reason when the host cannot start.
 bool PrepareDirectories(HostOptions* options, std::string* reason) {
     std::error_code ec;
-    if (!fs::is_directory(options->root, ec)) {
+    if (!fs::exists(options->root, ec)) {
         *reason = "resource root " + options->root + " does not exist";
+        return false;
+    }
+    if (!fs::is_directory(options->root, ec)) {
+        *reason = "resource root " + options->root + " is not a folder";
         return false;
     }
     if (access(options->root.c_str(), W_OK | X_OK) != 0) {
@@ -82,16 +90,36 @@ double AnimationInterval() {
 
 struct LoopResult {
     unsigned frames = 0;
-    const char* exit = "ended";  // ended | frames | timeout
+    unsigned startFrame = 0;  // the tick in which Start ran; 0: it never did
+    const char* exit = "ended";  // ended | frames | timeout | fatal
     bool timedOut = false;
     bool captureFailed = false;
 };
 
+// The first cause the library reported through EngineHelper.onFatalError.
+struct FatalReport {
+    bool reported = false;
+    std::string cause;
+};
+
+// When --timeout-ms runs out, counted from the start of the run.
+SteadyClock::time_point Deadline(SteadyClock::time_point started, double timeoutMs) {
+    const std::chrono::duration<double, std::milli> timeout(timeoutMs);
+    return started + std::chrono::duration_cast<SteadyClock::duration>(timeout);
+}
+
+// The tick a start-relative frame falls on, once Start has run; 0 before.
+unsigned DueTick(unsigned frame, bool afterStart, unsigned startFrame) {
+    if (!afterStart) return frame;
+    return startFrame ? startFrame + frame : 0;
+}
+
 // Saves every capture due after this frame; false when one could not be written.
-bool SaveCaptures(const std::vector<CaptureRequest>& captures, unsigned frame, const HostOptions& options) {
+bool SaveCaptures(const std::vector<CaptureRequest>& captures, unsigned frame, unsigned startFrame,
+                  const HostOptions& options) {
     bool ok = true;
     for (const CaptureRequest& capture : captures) {
-        if (capture.frame != frame) continue;
+        if (DueTick(capture.frame, capture.afterStart, startFrame) != frame) continue;
         std::vector<uint8_t> rgba;
         eng::GLView* view = eng::GLView::shared();
         if (!view || !view->readPixels(&rgba) ||
@@ -110,19 +138,26 @@ void WriteRenderStats(std::FILE* file, unsigned frame) {
     std::fprintf(file, "%u\t%d\t%d\t%d\n", frame, stats.drawCalls, stats.glCalls, stats.objects);
 }
 
-// Frames until the frame driver ends or the time-out passes.
+// Frames until the frame driver ends, the time-out passes or a fatal start
+// failure ends the run. A tick while paused (between the shell's pause and
+// resume) renders nothing, as on a phone, but still counts as a frame.
 LoopResult RunFrames(const HostOptions& options, const std::vector<HostEvent>& events,
                      eng::ManualClock* fixedClock, RecordFile* record, std::FILE* renderStats,
-                     SteadyClock::time_point started) {
+                     SteadyClock::time_point started, Watchdog* watchdog, const FatalReport& fatal) {
     LoopResult result;
     const bool hasTimeout = options.timeoutMs > 0;
-    const auto deadline = started + std::chrono::duration_cast<SteadyClock::duration>(
-                                        std::chrono::duration<double, std::milli>(options.timeoutMs));
+    const auto deadline = Deadline(started, options.timeoutMs);
     const uint64_t stepMicros = static_cast<uint64_t>(options.fixedStepMs * 1000.0 + 0.5);
+    const bool exitOnFatal = options.onFatal == OnFatal::Exit;
     bool exitRequested = false;
+    bool paused = false;
     auto nextFrameAt = SteadyClock::now();
 
     while (!nativeIsEnded()) {
+        if (exitOnFatal && fatal.reported) {
+            result.exit = "fatal";
+            break;
+        }
         if (hasTimeout && SteadyClock::now() >= deadline) {
             result.timedOut = true;
             result.exit = "timeout";
@@ -130,15 +165,30 @@ LoopResult RunFrames(const HostOptions& options, const std::vector<HostEvent>& e
         }
         const unsigned frame = result.frames + 1;
         record->SetFrame(frame);
+        if (watchdog) watchdog->EnterFrame();
         // Events are kept in file order; each is delivered before the frame it names.
         for (const HostEvent& event : events) {
-            if (event.frame == frame) DeliverEvent(event);
+            if (DueTick(event.frame, event.afterStart, result.startFrame) != frame) continue;
+            DeliverEvent(event);
+            if (event.kind == HostEvent::Kind::Pause) paused = true;
+            if (event.kind == HostEvent::Kind::Resume) paused = false;
         }
         if (fixedClock) fixedClock->advanceMicros(stepMicros);
-        nativeRender();
-        WriteRenderStats(renderStats, frame);
+        if (!paused) {
+            nativeRender();
+            WriteRenderStats(renderStats, frame);
+        }
+        if (watchdog) watchdog->LeaveFrame();
         result.frames = frame;
-        if (!SaveCaptures(options.captures, frame, options)) result.captureFailed = true;
+        if (watchdog) watchdog->SetFrames(frame);
+        if (!result.startFrame && nativeIsScriptStarted()) result.startFrame = frame;
+        if (watchdog && watchdog->Fired()) {
+            nativeCancelScriptStop();
+            result.timedOut = true;
+            result.exit = "timeout";
+            break;
+        }
+        if (!SaveCaptures(options.captures, frame, result.startFrame, options)) result.captureFailed = true;
 
         if (options.frames != 0 && frame >= options.frames && !exitRequested && !nativeIsEnded()) {
             nativeExitGame();
@@ -170,6 +220,12 @@ int main(int argc, char** argv) {
     if (!options.eventsFile.empty() && !LoadEvents(options.eventsFile, &events, &error)) return CannotStart(error);
     if (!PrepareDirectories(&options, &error)) return CannotStart(error);
 
+    for (const std::string& dir : options.fontDirs) {
+        std::error_code missing;
+        if (!fs::is_directory(dir, missing)) return CannotStart("font folder " + dir + " does not exist");
+        eng::FontLibrary::shared().addFontDir(dir);
+    }
+
     RecordFile record;
     if (!options.recordFile.empty() && !record.Open(options.recordFile))
         return CannotStart("record file " + options.recordFile + " cannot be written");
@@ -187,6 +243,17 @@ int main(int argc, char** argv) {
     eng::HostShellBridge shell;
     InstallDefaultShell(&shell, ShellSettings{options.root, options.cache, options.assets, options.reportWidth,
                                               options.reportHeight, options.inches, options.wifi});
+    FatalReport fatal;
+    shell.Set(eng::HostShellBridge::Key("EngineHelper", "onFatalError", "(Ljava/lang/String;)V"),
+              [&fatal](const std::vector<eng::ShellValue>& args) {
+                  if (!fatal.reported) {
+                      fatal.reported = true;
+                      if (!args.empty()) {
+                          if (auto* text = std::get_if<std::string>(&args[0])) fatal.cause = *text;
+                      }
+                  }
+                  return eng::ShellValue(eng::NullString{});
+              });
     eng::ShellBridge::set(&shell);
     eng::FileUtils::shared().setAssetsPath(options.assets);
     eng::FileUtils::shared().setWritablePath(options.root);
@@ -199,12 +266,35 @@ int main(int argc, char** argv) {
         eng::Clock::set(fixedClock.get());
     }
 
+    nativeSetScriptPrint(options.scriptPrint ? 1 : 0);
     const auto started = SteadyClock::now();
+    std::unique_ptr<Watchdog> watchdog;
+    if (options.timeoutMs > 0) {
+        nativeEnableScriptStop();
+        watchdog = std::make_unique<Watchdog>(Deadline(started, options.timeoutMs));
+    }
     record.SetFrame(0);
+    if (watchdog) watchdog->EnterFrame();
     nativeInit(options.width, options.height);
-    LoopResult result = RunFrames(options, events, fixedClock.get(), &record, renderStats.get(), started);
+    if (watchdog) watchdog->LeaveFrame();
+    LoopResult result;
+    if (watchdog && watchdog->Fired()) {
+        nativeCancelScriptStop();
+        result.timedOut = true;
+        result.exit = "timeout";
+    } else {
+        result = RunFrames(options, events, fixedClock.get(), &record, renderStats.get(), started, watchdog.get(),
+                           fatal);
+    }
     const double interval = AnimationInterval();
+    // The teardown is watched too, with at least a fresh grace: a stuck one still ends.
+    if (watchdog) {
+        watchdog->Rearm(std::max(SteadyClock::now() + Watchdog::kGrace, Deadline(started, options.timeoutMs)));
+        watchdog->EnterFrame();
+    }
     nativeShutdown();
+    if (watchdog) watchdog->LeaveFrame();
+    watchdog.reset();
 
     eng::ShellBridge::set(nullptr);
     eng::Clock::set(nullptr);
@@ -214,18 +304,41 @@ int main(int argc, char** argv) {
     view.reset();
 
     int code = kExitEnded;
-    if (result.timedOut) {
-        std::fprintf(stderr, "gamehost: timeout after %u frames\n", result.frames);
+    const bool fatalExit = fatal.reported && options.onFatal == OnFatal::Exit && !result.timedOut;
+    if (fatalExit) {
+        // One line: what could not go on; nothing that merely follows from it.
+        std::fprintf(stderr, "gamehost: fatal: %s\n", fatal.cause.c_str());
+        code = kExitFatal;
+    } else if (result.timedOut) {
+        const std::string location = nativeScriptStopLocation();
+        if (location.empty()) {
+            std::fprintf(stderr, "gamehost: timeout after %u frames\n", result.frames);
+        } else {
+            std::fprintf(stderr, "gamehost: timeout after %u frames (script still running at %s)\n", result.frames,
+                         location.c_str());
+        }
         code = kExitFailed;
     }
-    for (const CaptureRequest& capture : options.captures) {
-        if (capture.frame > result.frames) {
-            std::fprintf(stderr, "gamehost: capture frame %u not reached (%u frames)\n", capture.frame,
+    for (const CaptureRequest& capture : fatalExit ? std::vector<CaptureRequest>{} : options.captures) {
+        const unsigned due = DueTick(capture.frame, capture.afterStart, result.startFrame);
+        if (due == 0 || due > result.frames) {
+            const std::string name = (capture.afterStart ? "start+" : "") + std::to_string(capture.frame);
+            std::fprintf(stderr, "gamehost: capture frame %s not reached (%u frames)\n", name.c_str(),
                          result.frames);
             code = kExitFailed;
         }
     }
-    if (result.captureFailed) code = kExitFailed;
+    // An event counted from Start is part of what the run was meant to do, like a capture.
+    for (const HostEvent& event : fatalExit ? std::vector<HostEvent>{} : events) {
+        if (!event.afterStart) continue;
+        const unsigned due = DueTick(event.frame, true, result.startFrame);
+        if (due == 0 || due > result.frames) {
+            std::fprintf(stderr, "gamehost: event frame start+%u not reached (%u frames)\n", event.frame,
+                         result.frames);
+            code = kExitFailed;
+        }
+    }
+    if (result.captureFailed && !fatalExit) code = kExitFailed;
     std::printf("gamehost: frames=%u interval=%.9g exit=%s\n", result.frames, interval, result.exit);
     std::fflush(stdout);
     return code;

@@ -42,6 +42,17 @@ def free_port():
         return probe.getsockname()[1]
 
 
+def port_free(port):
+    """Whether nothing listens on 127.0.0.1:port (nginx binds it the same way)."""
+    with socket.socket() as probe:
+        probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        try:
+            probe.bind(("127.0.0.1", port))
+        except OSError:
+            return False
+    return True
+
+
 def _user_directive():
     """The "user" line a root-started nginx needs to run as us; empty otherwise."""
     if os.geteuid() != 0:
@@ -65,6 +76,11 @@ class NginxProcess:
         binary = nginx_binary()
         if binary is None:
             raise RuntimeError("nginx is not installed (scripts/setup installs nginx-light)")
+        if port is not None and not 1 <= port <= 65535:
+            raise RuntimeError("port %s is not a port number (1-65535)" % port)
+        if port and not port_free(port):
+            # Connecting would find the other listener and take it for ours.
+            raise RuntimeError("port %d is busy" % port)
         for _ in range(1 if port else attempts):
             self.port = port or free_port()
             conf = os.path.join(self.work, "nginx.conf")

@@ -37,10 +37,14 @@ GLProgram* FillProgram() {
 }  // namespace
 
 ColorLayer* ColorLayer::create(Color4B color) {
+    const Size win = FrameDriver::shared()->getWinSize();
+    return create(color, win.width, win.height);
+}
+
+ColorLayer* ColorLayer::create(Color4B color, float width, float height) {
     ColorLayer* layer = new ColorLayer();
     layer->color_ = color;
-    const Size win = FrameDriver::shared()->getWinSize();
-    layer->setContentSize(win.width, win.height);
+    layer->setContentSize(width, height);
     layer->autorelease();
     return layer;
 }
@@ -58,7 +62,7 @@ void ColorLayer::draw(const Mat4& transform) {
     fill->setUniform4f("u_color", color_.r / 255.0f, color_.g / 255.0f, color_.b / 255.0f, color_.a / 255.0f);
     // Straight (non-premultiplied) alpha.
     GLStateCache::blendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    GLStateCache::bindBuffer(GL_ARRAY_BUFFER, 0);
     GLStateCache::enableVertexAttribs(1u << kPositionSlot);
     glVertexAttribPointer(kPositionSlot, 2, GL_FLOAT, GL_FALSE, 0, corners);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "eng/ActionRunner.h"
 #include "eng/Clock.h"
 #include "eng/GLView.h"
 #include "eng/HttpClient.h"
@@ -51,7 +52,8 @@ void FrameDriver::destroy() {
     g_driver = nullptr;
 }
 
-FrameDriver::FrameDriver() : scheduler_(new Scheduler), keypad_(new KeypadDispatcher) {}
+FrameDriver::FrameDriver()
+    : scheduler_(new Scheduler), actionRunner_(new ActionRunner), keypad_(new KeypadDispatcher) {}
 
 FrameDriver::~FrameDriver() {
     // Scenes leave while the scheduler still exists: their nodes unschedule on the way out.
@@ -64,8 +66,9 @@ FrameDriver::~FrameDriver() {
     for (Scene* scene : stack_) scene->release();
     stack_.clear();
     nextScene_ = nullptr;
-    // Nodes dying later must not reach a deleted scheduler.
+    // Nodes dying later must not reach a deleted scheduler or runner.
     g_driver = nullptr;
+    delete actionRunner_;
     delete scheduler_;
     delete keypad_;
 }
@@ -179,8 +182,12 @@ void FrameDriver::mainLoop() {
         return;
     }
 
-    // (2) Scheduled work.
-    if (!paused_) scheduler_->update(deltaTime_);
+    // (2) Scheduled work, then the actions (which so see what the services
+    // delivered this frame).
+    if (!paused_) {
+        scheduler_->update(deltaTime_);
+        actionRunner_->update(deltaTime_);
+    }
 
     // (3) Scene switch.
     if (nextScene_) swapInNextScene();

@@ -1,5 +1,6 @@
 // GLSL ES programs: compile, bind attributes, link, cache uniform locations.
 #include "eng/GLProgram.h"
+#include "eng/ErrorLog.h"
 
 #include <GLES2/gl2.h>
 
@@ -21,7 +22,7 @@ GLuint Compile(GLenum type, const std::string& source) {
     if (!ok) {
         char log[1024] = {};
         glGetShaderInfoLog(shader, sizeof log, nullptr, log);
-        std::fprintf(stderr, "eng::GLProgram: %s shader does not compile: %s\n",
+        LogErrorf("eng::GLProgram: %s shader does not compile: %s",
                      type == GL_VERTEX_SHADER ? "vertex" : "fragment", log);
         glDeleteShader(shader);
         return 0;
@@ -120,7 +121,7 @@ bool GLProgram::compileAndLink() {
     if (!ok) {
         char log[1024] = {};
         glGetProgramInfoLog(program, sizeof log, nullptr, log);
-        std::fprintf(stderr, "eng::GLProgram: program does not link: %s\n", log);
+        LogErrorf("eng::GLProgram: program does not link: %s", log);
         glDeleteProgram(program);
         return false;
     }

@@ -20,6 +20,8 @@ struct State {
     unsigned textures[GLStateCache::kMaxTextureUnits];
     BlendFunc blend{kUnknown, kUnknown};
     bool blendKnown = false;
+    unsigned arrayBuffer = kUnknown;
+    unsigned elementBuffer = kUnknown;
     uint32_t attribs = 0;       // enabled attributes, where known
     uint32_t attribsKnown = 0;  // attributes whose state is known
 
@@ -28,6 +30,8 @@ struct State {
         activeUnit = kUnknown;
         for (unsigned& texture : textures) texture = kUnknown;
         blendKnown = false;
+        arrayBuffer = kUnknown;
+        elementBuffer = kUnknown;
         attribsKnown = 0;
         attribs = 0;
     }
@@ -108,6 +112,37 @@ void GLStateCache::blendFunc(uint32_t src, uint32_t dst) {
 BlendFunc GLStateCache::currentBlendFunc() {
     const State& state = Current();
     return state.blendKnown ? state.blend : BlendFunc{GL_ONE, GL_ZERO};
+}
+
+namespace {
+
+unsigned* BufferSlot(State& state, unsigned target) {
+    if (target == GL_ARRAY_BUFFER) return &state.arrayBuffer;
+    if (target == GL_ELEMENT_ARRAY_BUFFER) return &state.elementBuffer;
+    return nullptr;
+}
+
+}  // namespace
+
+void GLStateCache::bindBuffer(unsigned target, unsigned buffer) {
+    unsigned* slot = BufferSlot(Current(), target);
+    if (slot && *slot == buffer) return;
+    if (slot) *slot = buffer;
+    glBindBuffer(target, buffer);
+}
+
+void GLStateCache::deleteBuffer(unsigned buffer) {
+    if (buffer == 0) return;
+    State& state = Current();
+    // GL unbinds a deleted buffer: the binding becomes 0.
+    if (state.arrayBuffer == buffer) state.arrayBuffer = 0;
+    if (state.elementBuffer == buffer) state.elementBuffer = 0;
+    glDeleteBuffers(1, &buffer);
+}
+
+unsigned GLStateCache::boundBuffer(unsigned target) {
+    unsigned* slot = BufferSlot(Current(), target);
+    return slot && *slot != kUnknown ? *slot : 0;
 }
 
 void GLStateCache::enableVertexAttribs(uint32_t mask) {

@@ -1,6 +1,8 @@
 // The headless GL view: a GLES2 context on Mesa's surfaceless EGL platform,
 // drawing into a framebuffer object the size of the frame.
 #include "eng/GLView.h"
+#include "eng/ErrorLog.h"
+#include "eng/GLStateCache.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -90,7 +92,9 @@ struct GLView::Egl {
             if (*buffer) glDeleteRenderbuffers(1, buffer);
             *buffer = 0;
         }
-        if (colorTexture) glDeleteTextures(1, &colorTexture);
+        // Through the state cache: GL hands the name out again, and a cache
+        // that still saw it bound would skip binding the new texture.
+        if (colorTexture) GLStateCache::deleteTexture(colorTexture);
         framebuffer = colorTexture = 0;
     }
 };
@@ -186,11 +190,11 @@ void GLView::createFramebuffer() {
         glBindFramebuffer(GL_FRAMEBUFFER, egl.framebuffer);
         if (colorAsTexture) {
             glGenTextures(1, &egl.colorTexture);
-            glBindTexture(GL_TEXTURE_2D, egl.colorTexture);
+            GLStateCache::bindTexture2DN(0, egl.colorTexture);
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-            glBindTexture(GL_TEXTURE_2D, 0);
+            GLStateCache::bindTexture2DN(0, 0);
             glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, egl.colorTexture, 0);
         } else {
             glGenRenderbuffers(1, &egl.colorBuffer);
@@ -221,7 +225,7 @@ void GLView::createFramebuffer() {
     }
     egl.deleteFramebuffer();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    std::fprintf(stderr, "eng::GLView: no complete framebuffer for %dx%d\n", width, height);
+    LogErrorf("eng::GLView: no complete framebuffer for %dx%d", width, height);
 }
 
 void GLView::setFrameSize(float width, float height) {

@@ -1,5 +1,7 @@
 #include "eng/MatrixStack.h"
 
+#include "eng/FrameDriver.h"
+
 namespace eng {
 namespace {
 
@@ -12,7 +14,10 @@ std::vector<Mat4>& Stack(MatrixMode mode) {
 }  // namespace
 
 Mat4 MatrixStack::centredOrtho(Size size) {
-    return Mat4::ortho(-size.width / 2, size.width / 2, -size.height / 2, size.height / 2, -1024, 1024);
+    // Content at z = 0 seen by a camera up to twice the eye distance away lies
+    // that deep in view space; plain scenes keep their +-1024 around z = 0.
+    const float farZ = 2 * FrameDriver::kEyeDistance + 1024;
+    return Mat4::ortho(-size.width / 2, size.width / 2, -size.height / 2, size.height / 2, -1024, farZ);
 }
 
 Mat4 MatrixStack::bottomLeftView(Size size) {

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 
+#include "eng/ActionRunner.h"
 #include "eng/FrameDriver.h"
 #include "eng/MatrixStack.h"
+#include "eng/NodeAction.h"
 #include "eng/Scheduler.h"
 
 namespace eng {
@@ -14,9 +16,16 @@ bool DrawsBefore(const Node* a, int aZ, unsigned long aArrival, int bZ, unsigned
     return aZ != bZ ? aZ < bZ : aArrival < bArrival;
 }
 
+uint64_t g_transformStamps = 0;
+
 Scheduler* ExistingScheduler() {
     FrameDriver* driver = FrameDriver::existing();
     return driver ? driver->getScheduler() : nullptr;
+}
+
+ActionRunner* ExistingRunner() {
+    FrameDriver* driver = FrameDriver::existing();
+    return driver ? driver->getActionRunner() : nullptr;
 }
 
 }  // namespace
@@ -55,6 +64,7 @@ void Node::addChild(Node* child, int z, int tag) {
     child->z_ = z;
     if (tag != -1) child->tag_ = tag;
     child->arrival_ = nextArrival_++;
+    child->touchTransform();
     // Later arrivals with the same z go last.
     auto at = std::upper_bound(children_.begin(), children_.end(), child, [](const Node* a, const Node* b) {
         return DrawsBefore(a, a->z_, a->arrival_, b->z_, b->arrival_);
@@ -67,6 +77,7 @@ void Node::removeChild(Node* child, bool cleanup) {
     auto it = std::find(children_.begin(), children_.end(), child);
     if (it == children_.end()) return;
     children_.erase(it);
+    onChildRemoved(child);
     if (child->running_) child->onExit();
     if (cleanup) child->cleanup();
     child->parent_ = nullptr;
@@ -81,6 +92,7 @@ void Node::removeAllChildren() {
     std::vector<Node*> leaving;
     leaving.swap(children_);
     for (Node* child : leaving) {
+        onChildRemoved(child);
         if (child->running_) child->onExit();
         child->cleanup();
         child->parent_ = nullptr;
@@ -111,27 +123,33 @@ void Node::sortChildren() {
 
 void Node::setPosition(float x, float y) {
     position_ = {x, y};
+    touchTransform();
 }
 
 void Node::setAnchorPoint(float x, float y) {
     anchor_ = {x, y};
+    touchTransform();
 }
 
 void Node::setContentSize(float w, float h) {
     contentSize_ = {w, h};
+    touchTransform();
 }
 
 void Node::setScale(float s) {
     scaleX_ = scaleY_ = s;
+    touchTransform();
 }
 
 void Node::setScale(float sx, float sy) {
     scaleX_ = sx;
     scaleY_ = sy;
+    touchTransform();
 }
 
 void Node::setRotation(float degrees) {
     rotation_ = degrees;
+    touchTransform();
 }
 
 Mat4 Node::nodeToParentTransform() const {
@@ -139,6 +157,40 @@ Mat4 Node::nodeToParentTransform() const {
     return Mat4::translation(position_.x, position_.y) * Mat4::rotationZ(-rotation_) *
            Mat4::scale(scaleX_, scaleY_) *
            Mat4::translation(-anchor_.x * contentSize_.width, -anchor_.y * contentSize_.height);
+}
+
+void Node::touchTransform() {
+    transformStamp_ = ++g_transformStamps;
+}
+
+uint64_t Node::chainTransformStamp() const {
+    // Stamps only grow, so the sum grows whenever any of them changes.
+    uint64_t sum = 0;
+    for (const Node* node = this; node; node = node->parent_) sum += node->transformStamp_;
+    return sum;
+}
+
+Mat4 Node::nodeToWorldTransform() const {
+    Mat4 transform = nodeToParentTransform();
+    for (const Node* node = parent_; node && node->parent_; node = node->parent_)
+        transform = node->nodeToParentTransform() * transform;
+    return transform;
+}
+
+Rect Node::getBoundingBoxInWorld() const {
+    const Mat4 t = nodeToWorldTransform();
+    const float w = contentSize_.width, h = contentSize_.height;
+    const float xs[4] = {0, w, 0, w}, ys[4] = {0, 0, h, h};
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+    for (int i = 0; i < 4; ++i) {
+        const float x = t.m[0] * xs[i] + t.m[4] * ys[i] + t.m[12];
+        const float y = t.m[1] * xs[i] + t.m[5] * ys[i] + t.m[13];
+        if (i == 0 || x < minX) minX = x;
+        if (i == 0 || x > maxX) maxX = x;
+        if (i == 0 || y < minY) minY = y;
+        if (i == 0 || y > maxY) maxY = y;
+    }
+    return Rect{minX, minY, maxX - minX, maxY - minY};
 }
 
 void Node::visit(const Mat4& parentTransform) {
@@ -169,7 +221,37 @@ void Node::onExit() {
 
 void Node::cleanup() {
     if (Scheduler* scheduler = ExistingScheduler()) scheduler->unscheduleAllForTarget(this);
+    stopAllActions();
     for (size_t i = 0; i < children_.size(); ++i) children_[i]->cleanup();
+}
+
+NodeAction* Node::runAction(NodeAction* action) {
+    if (!action) return nullptr;
+    FrameDriver::shared()->getActionRunner()->addAction(action, this);
+    return action;
+}
+
+void Node::stopAction(NodeAction* action) {
+    ActionRunner* runner = ExistingRunner();
+    if (runner && action && action->isRunning() && action->getTarget() == this) runner->removeAction(action);
+}
+
+void Node::stopAllActions() {
+    if (ActionRunner* runner = ExistingRunner()) runner->removeAllActionsFromTarget(this);
+}
+
+void Node::stopActionByTag(int tag) {
+    if (ActionRunner* runner = ExistingRunner()) runner->removeActionByTag(tag, this);
+}
+
+NodeAction* Node::getActionByTag(int tag) const {
+    ActionRunner* runner = ExistingRunner();
+    return runner ? runner->getActionByTag(tag, const_cast<Node*>(this)) : nullptr;
+}
+
+unsigned Node::getRunningActionCount() const {
+    ActionRunner* runner = ExistingRunner();
+    return runner ? static_cast<unsigned>(runner->getRunningActionCount(this)) : 0;
 }
 
 void Node::scheduleUpdate(int priority) {

@@ -1,5 +1,6 @@
 // Reference counting, process-unique object ids and the live-object registry.
 #include "eng/Ref.h"
+#include "eng/ErrorLog.h"
 
 #include <atomic>
 #include <cstdio>
@@ -48,7 +49,7 @@ void Ref::retain() {
 
 void Ref::release() {
     if (refCount_ == 0) {
-        std::fprintf(stderr, "eng::Ref: release of object %llu with no references left\n",
+        LogErrorf("eng::Ref: release of object %llu with no references left",
                      static_cast<unsigned long long>(objectId_));
         return;
     }

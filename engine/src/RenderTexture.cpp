@@ -1,4 +1,5 @@
 #include "eng/RenderTexture.h"
+#include "eng/ErrorLog.h"
 
 #include <GLES2/gl2.h>
 
@@ -50,7 +51,7 @@ bool RenderTexture::init(int width, int height) {
     }
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     if (!complete) {
-        std::fprintf(stderr, "eng::RenderTexture: framebuffer of %dx%d incomplete\n", width, height);
+        LogErrorf("eng::RenderTexture: framebuffer of %dx%d incomplete", width, height);
         return false;
     }
     sprite_ = Sprite::createWithTexture(texture_);

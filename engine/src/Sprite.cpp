@@ -2,6 +2,8 @@
 // clip-space copy queued at every draw.
 #include "eng/Sprite.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "eng/GLProgram.h"
@@ -51,7 +53,10 @@ Sprite* Sprite::createWithTexture(Texture2D* texture, const Rect& rect) {
 }
 
 Sprite* Sprite::createWithSpriteFrame(SpriteFrame* frame) {
-    return frame ? createWithTexture(frame->getTexture(), frame->getRect()) : nullptr;
+    if (!frame || !frame->getTexture()) return nullptr;
+    Sprite* sprite = createWithTexture(frame->getTexture(), frame->getRect());
+    sprite->setDisplayFrame(frame);
+    return sprite;
 }
 
 Sprite::~Sprite() {
@@ -78,6 +83,9 @@ void Sprite::setTexture(Texture2D* texture) {
         if (rect_.x + rect_.width > size.width || rect_.y + rect_.height > size.height ||
             rect_.width <= 0 || rect_.height <= 0) {
             rect_ = Rect{0, 0, size.width, size.height};
+            frameOffset_ = Vec2{};
+            quadOrigin_ = Vec2{};
+            frameMirrored_ = false;
             setContentSize(size.width, size.height);
         }
     }
@@ -86,7 +94,39 @@ void Sprite::setTexture(Texture2D* texture) {
 
 void Sprite::setTextureRect(const Rect& rect) {
     rect_ = rect;
-    setContentSize(rect.width, rect.height);
+    frameOffset_ = Vec2{};
+    quadOrigin_ = Vec2{};
+    frameMirrored_ = false;
+    setContentSize(std::fabs(rect.width), std::fabs(rect.height));
+    updateQuad();
+}
+
+void Sprite::setDisplayFrame(SpriteFrame* frame) {
+    if (!frame || !frame->getTexture()) return;
+    Texture2D* texture = frame->getTexture();
+    if (texture != texture_) {
+        texture->retain();
+        if (texture_) texture_->release();
+        texture_ = texture;
+    }
+    rect_ = frame->getRect();
+    frameOffset_ = frame->getOffset();
+    frameMirrored_ = frame->isMirrored();
+    const Size untrimmed = frame->getOriginalSize();
+    setContentSize(untrimmed.width, untrimmed.height);
+    // Centred in the untrimmed box, then moved by the offset.
+    quadOrigin_ = Vec2{(untrimmed.width - std::fabs(rect_.width)) / 2 + frameOffset_.x,
+                       (untrimmed.height - std::fabs(rect_.height)) / 2 + frameOffset_.y};
+    updateQuad();
+}
+
+void Sprite::clearPicture() {
+    if (texture_) texture_->release();
+    texture_ = nullptr;
+    rect_ = Rect{};
+    frameOffset_ = Vec2{};
+    quadOrigin_ = Vec2{};
+    frameMirrored_ = false;
     updateQuad();
 }
 
@@ -139,11 +179,13 @@ GLProgram* Sprite::getShaderProgram() {
 
 void Sprite::updateQuad() {
     ++quadChanges_;
-    const float w = rect_.width, h = rect_.height;
-    quad_.bl.x = 0, quad_.bl.y = 0;
-    quad_.br.x = w, quad_.br.y = 0;
-    quad_.tl.x = 0, quad_.tl.y = h;
-    quad_.tr.x = w, quad_.tr.y = h;
+    const float w = std::fabs(rect_.width), h = std::fabs(rect_.height);
+    const float x0 = quadOrigin_.x, y0 = quadOrigin_.y;
+    const float x1 = x0 + w, y1 = y0 + h;
+    quad_.bl.x = x0, quad_.bl.y = y0;
+    quad_.br.x = x1, quad_.br.y = y0;
+    quad_.tl.x = x0, quad_.tl.y = y1;
+    quad_.tr.x = x1, quad_.tr.y = y1;
     float left = 0, right = 1, top = 0, bottom = 1;
     if (texture_) {
         const float tw = static_cast<float>(texture_->getPixelsWide());
@@ -153,7 +195,7 @@ void Sprite::updateQuad() {
         top = rect_.y / th;
         bottom = (rect_.y + rect_.height) / th;
     }
-    if (flipX_) std::swap(left, right);
+    if (flipX_ != frameMirrored_) std::swap(left, right);
     if (flipY_) std::swap(top, bottom);
     quad_.tl.u = left, quad_.tl.v = top;
     quad_.bl.u = left, quad_.bl.v = bottom;
@@ -172,6 +214,18 @@ void Sprite::transformQuad(const Mat4& transform, V3F_C4B_T2F_Quad* out) const {
     TransformVertex(transform, quad_.bl, &out->bl);
     TransformVertex(transform, quad_.tr, &out->tr);
     TransformVertex(transform, quad_.br, &out->br);
+}
+
+bool Sprite::hitTestLocal(float x, float y) const {
+    const float w = rect_.width, h = rect_.height;
+    if (!(x >= 0 && y >= 0 && x <= w && y <= h)) return false;
+    if (pickByBox_ || !texture_ || !texture_->hasHitMask()) return true;
+    // Node space runs up from the bottom-left; the rectangle down from the texture's top-left.
+    const float u = flipX_ ? w - x : x;
+    const float v = flipY_ ? y : h - y;
+    const int tx = static_cast<int>(std::min(rect_.x + u, rect_.x + w - 0.5f));
+    const int ty = static_cast<int>(std::min(rect_.y + v, rect_.y + h - 0.5f));
+    return texture_->hitTest(tx, ty);
 }
 
 void Sprite::draw(const Mat4& transform) {

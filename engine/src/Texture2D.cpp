@@ -2,6 +2,7 @@
 
 #include <GLES2/gl2.h>
 
+#include "eng/FrameDriver.h"
 #include "eng/GLStateCache.h"
 #include "eng/GLView.h"
 #include "eng/Image.h"
@@ -23,8 +24,31 @@ Texture2D* Texture2D::createWithData(const uint8_t* rgba, int width, int height,
         texture->release();
         return nullptr;
     }
+    if (rgba) texture->keepHitMask(rgba);
     texture->autorelease();
     return texture;
+}
+
+void Texture2D::keepHitMask(const uint8_t* rgba) {
+    // Without a frame driver the default mode (on, every texture) holds.
+    const FrameDriver* driver = FrameDriver::existing();
+    if (driver && driver->pixelPickMode == 0) return;
+    if (driver && !driver->pixelPickMatchKeys.empty()) {
+        bool matched = false;
+        for (const std::string& key : driver->pixelPickMatchKeys) matched = matched || debugName_.find(key) != std::string::npos;
+        if (!matched) return;
+    }
+    const size_t pixels = static_cast<size_t>(width_) * height_;
+    hitMask_.assign((pixels + 7) / 8, 0);
+    for (size_t i = 0; i < pixels; ++i) {
+        if (rgba[i * 4 + 3] >= 128) hitMask_[i / 8] |= static_cast<uint8_t>(1u << (i % 8));
+    }
+}
+
+bool Texture2D::hitTest(int x, int y) const {
+    if (hitMask_.empty() || x < 0 || y < 0 || x >= width_ || y >= height_) return false;
+    const size_t i = static_cast<size_t>(y) * width_ + x;
+    return (hitMask_[i / 8] >> (i % 8)) & 1u;
 }
 
 Texture2D* Texture2D::createWithImage(const Image& image, const std::string& name) {

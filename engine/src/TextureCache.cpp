@@ -1,4 +1,5 @@
 #include "eng/TextureCache.h"
+#include "eng/ErrorLog.h"
 
 #include <cstdio>
 
@@ -28,10 +29,26 @@ Texture2D* TextureCache::addImage(const std::string& path) {
     Image image;
     std::string error;
     if (!LoadImageFile(key, &image, &error)) {
-        std::fprintf(stderr, "eng::TextureCache: %s\n", error.c_str());
+        LogErrorf("eng::TextureCache: %s", error.c_str());
         return nullptr;
     }
     Texture2D* texture = Texture2D::createWithImage(image, path);
+    if (!texture) return nullptr;
+    texture->retain();
+    textures_.emplace(key, texture);
+    return texture;
+}
+
+Texture2D* TextureCache::addImageData(const std::string& key, const uint8_t* bytes, size_t length) {
+    dropIfContextChanged();
+    if (auto found = textures_.find(key); found != textures_.end()) return found->second;
+    Image image;
+    std::string error;
+    if (!DecodeImage(bytes, length, &image, &error)) {
+        LogErrorf("eng::TextureCache: %s: %s", key.c_str(), error.c_str());
+        return nullptr;
+    }
+    Texture2D* texture = Texture2D::createWithImage(image, key);
     if (!texture) return nullptr;
     texture->retain();
     textures_.emplace(key, texture);

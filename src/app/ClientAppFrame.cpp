@@ -3,6 +3,7 @@
 #include "app/AppListeners.h"
 #include "app/AppReports.h"
 #include "app/ClientApp.h"
+#include "app/FatalError.h"
 #include "app/Film.h"
 #include "app/FrameServices.h"
 #include "app/LoadingFlow.h"
@@ -18,7 +19,9 @@
 #include "eng/Scheduler.h"
 #include "eng/Services.h"
 #include "resource/PathTool.h"
+#include "script/EncryptLuaLoader.h"
 #include "script/LuaHeaders.h"
+#include "script/ScriptError.h"
 #include "script/ScriptHost.h"
 
 namespace {
@@ -127,6 +130,9 @@ void ClientApp::StartReconnect() {
 void ClientApp::VersionUpdateFinsh(bool ok) {
     loadingResult_ = ok;
     updateDone_ = true;
+    // The phone waits on the loading screen for the player (a return to the
+    // foreground retries); the shell decides whether the run goes on.
+    if (!ok) ReportFatalError(ILoadingFlow::Shared()->FailureText());
     if (!ok || !filmDone_) return;
     updateDone_ = false;
     GoToLogin(true);
@@ -186,16 +192,27 @@ void ClientApp::FirstLoadScript() {
     if (!host_ || scriptClosed_) return;
     const std::string dir = ScriptDirectory();
     Timer timer;
-    host_->FirstLoader(dir.c_str());
+    const int installed = host_->FirstLoader(dir.c_str());
     CCLog(4, "FirstLoader time  %u   ", static_cast<unsigned>(timer.getMicroseconds()));
+    // The first cause is the one worth showing; later failures follow from it.
+    std::string fatal;
+    if (installed != 0) {
+        const EncryptLuaLoader* loader = host_->GetLoader();
+        fatal = "the scripts cannot be loaded: " +
+                (loader && !loader->LastError().empty() ? loader->LastError() : std::string("no script loader"));
+    }
     timer.reset();
     // A loader that failed to install leaves the names unset; the requires then report why.
     const std::string sysTool =
         host_->SystemToolModuleName().empty() ? kSysToolModule : host_->SystemToolModuleName();
     const std::string main = host_->MainModuleName().empty() ? kMainModule : host_->MainModuleName();
-    host_->CallFunctionDirectly("require", "s", sysTool.c_str());
-    host_->CallFunctionDirectly("require", "s", main.c_str());
+    for (const std::string& module : {sysTool, main}) {
+        if (host_->CallFunctionDirectly("require", "s", module.c_str()) != 0 && fatal.empty()) {
+            fatal = "the scripts cannot be loaded: " + LastScriptErrorText();
+        }
+    }
     CCLog(4, "require  time  %u   ", static_cast<unsigned>(timer.getMicroseconds()));
+    if (!fatal.empty()) ReportFatalError(fatal);
 }
 
 void ClientApp::ReLoadScript() {

@@ -1,5 +1,7 @@
 #pragma once
 // The version check and the loading screen as the application drives them.
+#include <string>
+
 namespace eng {
 class Layer;
 }
@@ -33,6 +35,9 @@ public:
     // The configuration address.
     virtual void SetConfigCGI(const char* url) = 0;
     virtual bool IsLoadingFinish() const = 0;
+    // Why the last run failed, for the shell's fatal-error report: the state and
+    // the result code of the request that failed.
+    virtual std::string FailureText() const { return "the version update failed"; }
     // The loading screen layer with its particle effect, ready to be added to a scene.
     virtual eng::Layer* GetLoadingLayer() = 0;
 };

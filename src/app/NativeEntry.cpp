@@ -4,13 +4,18 @@
 #include "app/ClientApp.h"
 #include "app/FrameServices.h"
 #include "diag/Log.h"
+#include "eng/ErrorLog.h"
 #include "eng/FrameDriver.h"
 #include "eng/GLView.h"
 #include "eng/HttpClient.h"
 #include "eng/Ref.h"
 #include "eng/ScriptEngineProtocol.h"
 #include "eng/Services.h"
+#include "script/ScriptGlobals.h"
 #include "script/ScriptHost.h"
+#include "script/ScriptStop.h"
+
+#include <string>
 
 namespace {
 
@@ -31,6 +36,8 @@ void nativeInit(int width, int height) {
     }
     SetLogGLThread();
     SetLogMessageBoxHook(eng::MessageBox);
+    // The engine's own errors belong in client.log too, not on stderr alone.
+    eng::SetErrorLogHook([](const std::string& text) { CCLog(1, "%s", text.c_str()); });
     g_app = new ClientApp();
     g_app->run();
 }
@@ -80,6 +87,24 @@ int nativeIsEnded() {
     return driver && driver->isEnded() ? 1 : 0;
 }
 
+void nativeSetScriptPrint(int on) { SetScriptPrintEnabled(on != 0); }
+
+void nativeEnableScriptStop() { SetScriptStopEnabled(true); }
+
+int nativeStopScript(const char* message) { return RequestScriptStop(message ? message : "") ? 1 : 0; }
+
+void nativeCancelScriptStop() { CancelScriptStop(); }
+
+const char* nativeScriptStopLocation() {
+    thread_local std::string location;
+    location = ScriptStopLocation();
+    return location.c_str();
+}
+
+int nativeIsScriptStarted() { return g_app && g_app->IsScriptStarted() ? 1 : 0; }
+
+void nativeFlushLog() { FlushLog(); }
+
 void nativeShutdown() {
     if (g_app) {
         g_app->Release();
@@ -92,6 +117,7 @@ void nativeShutdown() {
     eng::ScriptEngineManager::setScriptEngine(nullptr);
     ScriptHost::DestroySingleton();
     eng::HttpClient::destroyInstance();
+    eng::SetErrorLogHook(nullptr);
     CCCloseLog();
     FrameServices::ReleaseLogModule();
     eng::FrameDriver::destroy();

@@ -18,6 +18,23 @@ void nativeTouchesCancel(int count, const int* ids, const float* xs, const float
 void nativeExitGame();
 // True once the frame driver has ended.
 int nativeIsEnded();
+// Developer switches of the shell, set before nativeInit:
+// print() in scripts writes "print: <text>" to the log (level 4) and stdout (off by default).
+void nativeSetScriptPrint(int on);
+// Scripts may be stopped from another thread (the JIT compiler is then off).
+void nativeEnableScriptStop(void);
+// Any thread: the running script raises "<file>:<line>: <message>" at its next
+// instruction. 0 when there is no script state.
+int nativeStopScript(const char* message);
+// GL thread: withdraws a stop request that has not fired (the frame returned first).
+void nativeCancelScriptStop(void);
+// "<file>:<line>" where the last stop was raised, or "" (the text stays valid
+// until the calling thread's next call).
+const char* nativeScriptStopLocation(void);
+// True once the script global Start has been called.
+int nativeIsScriptStarted(void);
+// Any thread: writes every log line queued so far to client.log now.
+void nativeFlushLog(void);
 // Engine teardown: releases the application, the frame driver's services and
 // the log module (every logged line reaches client.log).
 void nativeShutdown();

@@ -50,3 +50,7 @@ void CCCloseLog() {
     EngineLogAgent().SetLogModule(nullptr);
     ScriptLogAgent().SetLogModule(nullptr);
 }
+
+void FlushLog() {
+    if (LogModule* module = EngineLogAgent().GetLogModule()) module->Flush();
+}

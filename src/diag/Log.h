@@ -17,6 +17,9 @@ void CCLuaLog(int level, const char* text);
 // Attaches the engine and script agents to module and registers "engine" and
 // "lua", both writing to directory + "/client.log".
 void CCOpenLog(LogModule* module, const char* directory);
+// Any thread: writes every line queued so far to its file now (a process about
+// to end without its usual teardown).
+void FlushLog();
 // Detaches both agents (logging becomes a no-op) before a module is released.
 void CCCloseLog();
 

@@ -1,5 +1,6 @@
 #include "diag/LogModule.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +43,7 @@ void LogModule::Release() {
     for (LogAgent* agent : {&EngineLogAgent(), &ScriptLogAgent()}) {
         if (agent->GetLogModule() == this) agent->SetLogModule(nullptr);
     }
+    FlushRepeats();
     bool join = false;
     {
         std::lock_guard<std::mutex> lock(runMutex_);
@@ -123,26 +125,65 @@ void LogModule::printf(int level, int category, const char* format, ...) {
 void LogModule::vprintf(int level, int category, const char* format, va_list arguments) {
     ILogImpl* target = TargetFor(level, category);
     if (!target || !format) return;
-    char line[kMaxLine + 1];
-    size_t length = FormatPrefix(line, level, category);
-    int message = vsnprintf(line + length, sizeof(line) - length, format, arguments);
-    if (message > 0) length += static_cast<size_t>(message);
-    // The line feed always survives a cut: the line ends at byte 4095.
-    if (length > kMaxLine - 1) length = kMaxLine - 1;
-    line[length++] = '\n';
-    target->Append(line, length);
+    // One byte more than a line holds, so a message that must be cut is seen as such.
+    char message[kMaxLine + 2];
+    int length = vsnprintf(message, sizeof(message), format, arguments);
+    if (length < 0) length = 0;
+    Emit(level, category, target, message, std::min(static_cast<size_t>(length), sizeof(message) - 1));
 }
 
 void LogModule::print(int level, int category, const char* text) {
     ILogImpl* target = TargetFor(level, category);
     if (!target || !text) return;
+    Emit(level, category, target, text, strnlen(text, kMaxLine + 1));
+}
+
+void LogModule::Emit(int level, int category, ILogImpl* target, const char* message, size_t length) {
+    LogRepeatGate& gate = categories_[category].repeats;
+    std::lock_guard<std::mutex> lock(gate.Mutex());
+    const LogRepeatGate::Verdict verdict = gate.Pass(level, message, length);
+    if (verdict.repeats) {
+        const std::string text = RepeatedLineText(verdict.repeats);
+        AppendLine(verdict.repeatLevel, category, target, text.data(), text.size());
+    }
+    if (verdict.write) AppendLine(level, category, target, message, length);
+}
+
+void LogModule::AppendLine(int level, int category, ILogImpl* target, const char* message, size_t length) {
+    static constexpr char kCutMark[] = "\xE2\x80\xA6[cut]";
+    static constexpr size_t kCutMarkLength = sizeof(kCutMark) - 1;
     char line[kMaxLine + 1];
-    size_t length = FormatPrefix(line, level, category);
-    size_t message = strnlen(text, kMaxLine - 1 - length);
-    memcpy(line + length, text, message);
-    length += message;
-    line[length++] = '\n';
-    target->Append(line, length);
+    size_t used = FormatPrefix(line, level, category);
+    // The whole line, line feed included, holds at most kMaxLine bytes.
+    const size_t room = kMaxLine - 1 - used;
+    if (length <= room) {
+        memcpy(line + used, message, length);
+        used += length;
+    } else {
+        size_t keep = room > kCutMarkLength ? room - kCutMarkLength : 0;
+        // Never leave half a UTF-8 character in front of the mark.
+        while (keep > 0 && (static_cast<unsigned char>(message[keep]) & 0xC0) == 0x80) --keep;
+        memcpy(line + used, message, keep);
+        used += keep;
+        const size_t mark = std::min(kCutMarkLength, kMaxLine - 1 - used);
+        memcpy(line + used, kCutMark, mark);
+        used += mark;
+    }
+    line[used++] = '\n';
+    target->Append(line, used);
+}
+
+void LogModule::FlushRepeats() {
+    for (int i = 0; i < kMaxCategories; ++i) {
+        ILogImpl* target = categories_[i].target.load(std::memory_order_acquire);
+        LogRepeatGate& gate = categories_[i].repeats;
+        std::lock_guard<std::mutex> lock(gate.Mutex());
+        const LogRepeatGate::Verdict verdict = gate.Flush();
+        if (target && verdict.repeats) {
+            const std::string text = RepeatedLineText(verdict.repeats);
+            AppendLine(verdict.repeatLevel, i, target, text.data(), text.size());
+        }
+    }
 }
 
 std::unique_ptr<ILogImpl> LogModule::CreateTarget(const std::string& target, bool keepOld) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "diag/LogRepeatGate.h"
 #include "diag/LogTarget.h"
 
 class LogModule {
@@ -53,6 +54,13 @@ public:
     // Start-up only: must not run while another thread registers.
     virtual int RegisterCatagory(const char* name, const char* target, bool immediate, bool keepOld);
 
+    // Any thread: writes out every target's pending lines now, with the count
+    // of every run of repeats still open.
+    void Flush() {
+        FlushRepeats();
+        WriteTargets(true, 0);
+    }
+
     void SetTargetFactory(TargetFactory factory) { factory_ = std::move(factory); }
     bool IsRunning();
     // The target a category writes to (null when unregistered), and the number of targets.
@@ -63,10 +71,17 @@ private:
     struct Category {
         std::string name;
         std::atomic<ILogImpl*> target{nullptr};
+        LogRepeatGate repeats;
     };
 
     ILogImpl* TargetFor(int level, int category);
     size_t FormatPrefix(char* line, int level, int category);
+    // Passes one message through the category's repeat gate and queues what comes out.
+    // length may exceed what a line holds; the line is then cut and marked.
+    void Emit(int level, int category, ILogImpl* target, const char* message, size_t length);
+    void AppendLine(int level, int category, ILogImpl* target, const char* message, size_t length);
+    // Writes the count of every run of repeats still open.
+    void FlushRepeats();
     std::unique_ptr<ILogImpl> CreateTarget(const std::string& target, bool keepOld);
     void WriteLoop();
     void WriteTargets(bool force, uint64_t nowMs);

@@ -36,4 +36,7 @@ public:
     // Sets a uniform of the current program by name; a name it lacks is skipped.
     virtual void uniform1f(eng::GLProgram* program, const char* name, float value) = 0;
     virtual void uniform4f(eng::GLProgram* program, const char* name, float x, float y, float z, float w) = 0;
+    // A 4x4 matrix uniform (column-major), skipped like the others when the program lacks it.
+    virtual void uniformMatrix4(eng::GLProgram* program, const char* name, const float* matrix) = 0;
+    virtual void colorMask(bool r, bool g, bool b, bool a) = 0;
 };

@@ -17,11 +17,11 @@ unsigned GLESBackend::genBuffer() {
 }
 
 void GLESBackend::deleteBuffer(unsigned buffer) {
-    glDeleteBuffers(1, &buffer);
+    eng::GLStateCache::deleteBuffer(buffer);
 }
 
 void GLESBackend::bindBuffer(unsigned target, unsigned buffer) {
-    glBindBuffer(target, buffer);
+    eng::GLStateCache::bindBuffer(target, buffer);
 }
 
 void GLESBackend::bufferData(unsigned target, int64_t bytes, const void* data, unsigned usage) {
@@ -89,4 +89,14 @@ void GLESBackend::uniform4f(eng::GLProgram* program, const char* name, float x, 
     if (!program) return;
     const int location = program->getUniformLocation(name);
     if (location >= 0) glUniform4f(location, x, y, z, w);
+}
+
+void GLESBackend::uniformMatrix4(eng::GLProgram* program, const char* name, const float* matrix) {
+    if (!program) return;
+    const int location = program->getUniformLocation(name);
+    if (location >= 0) glUniformMatrix4fv(location, 1, GL_FALSE, matrix);
+}
+
+void GLESBackend::colorMask(bool r, bool g, bool b, bool a) {
+    glColorMask(r, g, b, a);
 }

@@ -26,4 +26,6 @@ public:
     void blendFunc(unsigned source, unsigned destination) override;
     void uniform1f(eng::GLProgram* program, const char* name, float value) override;
     void uniform4f(eng::GLProgram* program, const char* name, float x, float y, float z, float w) override;
+    void uniformMatrix4(eng::GLProgram* program, const char* name, const float* matrix) override;
+    void colorMask(bool r, bool g, bool b, bool a) override;
 };

@@ -13,20 +13,21 @@ const uint16_t* QuadRenderObject::indexData() {
 
 void QuadRenderObject::describe(RenderObjectState* state) {
     state->vertexData = draw_->quads + quad_;
-    state->vertexCount = 4;
+    state->vertexCount = 4 * count_;
     state->vertexSize = static_cast<int>(sizeof(eng::V3F_C4B_T2F));
-    state->indexData = kQuadIndices;
-    state->primitiveCount = 1;
+    // Several quads take the queue's standard pattern.
+    state->indexData = count_ == 1 ? kQuadIndices : nullptr;
+    state->primitiveCount = count_;
     state->dynamicMode = dynamic_;
     state->smoothing = smoothing_;
-    state->hasColorUniform = false;
+    state->hasColorUniform = draw_->colorUniformName != nullptr;
     state->scissorRect = nullptr;
     state->numTextures = draw_->texture ? 1 : 0;
     state->textureList = &draw_->texture;
     state->shader = draw_->program;
     state->blend = draw_->blend;
     state->address = address_;
-    state->floatUniformCount = 0;
+    state->floatUniformCount = draw_->floatUniformCount;
     state->description = description_;
     state->primitiveMode = primitiveMode_;
 }

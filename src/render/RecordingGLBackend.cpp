@@ -103,3 +103,11 @@ void RecordingGLBackend::uniform1f(eng::GLProgram* program, const char* name, fl
 void RecordingGLBackend::uniform4f(eng::GLProgram* program, const char* name, float x, float y, float z, float w) {
     calls_.push_back(GLCall{"glUniform4f", {ProgramId(program)}, name ? name : "", {x, y, z, w}});
 }
+
+void RecordingGLBackend::uniformMatrix4(eng::GLProgram* program, const char* name, const float* matrix) {
+    calls_.push_back(GLCall{"glUniformMatrix4fv", {ProgramId(program)}, name ? name : "", {matrix, matrix + 16}});
+}
+
+void RecordingGLBackend::colorMask(bool r, bool g, bool b, bool a) {
+    add("glColorMask", {r, g, b, a});
+}

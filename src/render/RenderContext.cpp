@@ -69,12 +69,13 @@ void RenderContext::scissorBox(const Rectangle& rect, int box[4]) const {
     box[3] = static_cast<int>(top - bottom);
 }
 
-void RenderContext::setShader(eng::GLProgram* program) {
-    if (shaderKnown_ && program == shader_) return;
+bool RenderContext::setShader(eng::GLProgram* program) {
+    if (shaderKnown_ && program == shader_) return false;
     shader_ = program;
     shaderKnown_ = true;
     ++stateChanges_;
     gl().useProgram(program);
+    return true;
 }
 
 void RenderContext::setVertexBuffer(VertexBuffer* buffer, VertexDescription description) {
@@ -252,7 +253,11 @@ void RenderContext::ResetContext() {
     gl().disable(GL_SCISSOR_TEST);
     scissorOn_ = false;
     scissorKnown_ = true;
+    // Between flushes the engine's own drawers (a colour layer, a render
+    // texture) set their vertex layout through the engine's state cache: what
+    // this context knew of the attributes holds only within one flush.
     vertexBuffer_ = nullptr;
+    attributesKnown_ = false;
 }
 
 void RenderContext::initializeRenderStatus() {
@@ -365,4 +370,10 @@ void RenderContext::setFloatUniform(const char* name, float value) {
 
 void RenderContext::setColorUniform(const char* name, const ColorUniform& value) {
     gl().uniform4f(shader_, name, value.r, value.g, value.b, value.a);
+}
+
+void RenderContext::setIdentityMatrixUniform(eng::GLProgram* program) {
+    static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    if (!program || program->vertexSource().find(eng::GLProgram::kUniformMVPMatrix) == std::string::npos) return;
+    gl().uniformMatrix4(program, eng::GLProgram::kUniformMVPMatrix, kIdentity);
 }

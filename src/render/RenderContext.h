@@ -36,7 +36,8 @@ public:
     void scissorBox(const Rectangle& rect, int box[4]) const;
 
     // --- Cached state ---
-    void setShader(eng::GLProgram* program);
+    // True when the program was made current (it was not already).
+    bool setShader(eng::GLProgram* program);
     eng::GLProgram* currentShader() const { return shader_; }
     void setVertexBuffer(VertexBuffer* buffer, VertexDescription description);
     // Unbinds the array and element buffers.
@@ -63,7 +64,8 @@ public:
     void setBackBufferScale(float x, float y);
     void configureBackBuffer(int width, int height);
     void setViewProjection(const float matrix[16]);
-    // Unbinds texture unit 0, switches the scissor test off and forgets the vertex buffer.
+    // Unbinds texture unit 0, switches the scissor test off and forgets the vertex
+    // buffer and attributes (others may have changed them since the last flush).
     void ResetContext();
     // Cull mode 3, depth test on with compare 0, blend (770, 771), address (0, 0), no scissor.
     void initializeRenderStatus();
@@ -85,6 +87,9 @@ public:
     void drawPrimitives(int mode, int firstIndex, int count);
     void setFloatUniform(const char* name, float value);
     void setColorUniform(const char* name, const ColorUniform& value);
+    // Sets a matrix-stage program's CC_MVPMatrix to the identity: the queue's
+    // vertices are in clip space already. Programs without it are skipped.
+    void setIdentityMatrixUniform(eng::GLProgram* program);
 
     // Running counters since the context was made.
     int64_t glCalls() const { return glCalls_; }

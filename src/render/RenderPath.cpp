@@ -14,6 +14,13 @@ public:
     void queueQuads(const eng::QuadDraw* draw) override {
         if (!draw) return;
         RenderQueue* queue = RenderQueue::Instance();
+        if (draw->hasUniforms()) {
+            // Objects with uniforms never merge: the quads go as one object.
+            if (draw->quadCount <= 0) return;
+            object_.select(draw, 0, draw->quadCount);
+            queue->queueRenderObject(&object_);
+            return;
+        }
         for (int i = 0; i < draw->quadCount; ++i) {
             object_.select(draw, i);
             queue->queueRenderObject(&object_);

@@ -49,7 +49,7 @@ void RenderQueue::drawTasks() {
             scissor = task->scissorIndex;
             context.setScissor(scissor < 0 ? nullptr : &rects_[scissor].rect);
         }
-        context.setShader(task->shader);
+        if (context.setShader(task->shader)) context.setIdentityMatrixUniform(task->shader);
         if (task->hasColorUniform) context.setColorUniform(task->colorKey, task->color);
         for (int i = 0; i < task->floatUniformCount; ++i) {
             context.setFloatUniform(task->floatKeys[i], task->floatValues[i]);

@@ -19,6 +19,8 @@ public:
     IPackageReader* Reader() const { return reader_.get(); }
     const std::string& PackageDirectory() const { return packageDirectory_; }
     bool UsesPackages() const { return usePackages_; }
+    // Why the last Init failed (with the package reader's reason); empty after a success.
+    const std::string& LastError() const { return lastError_; }
 
     // The loader the package loader functions read through (null before the first Init).
     static EncryptLuaLoader* Current();
@@ -26,7 +28,8 @@ public:
     void Detach();
 
     // The package.loaders entry: require's module name at 1. Loads source
-    // only; a binary chunk fails with "binary chunks are not accepted".
+    // only; a binary chunk fails with "binary chunks are not accepted". A module
+    // found nowhere raises "module 'm' not found: <places searched>".
     static int PackageLoader(lua_State* L);
     // The global PutEncryptLuaLoader(): appends PackageLoader to package.loaders; 1, or 0 without it.
     static int PutEncryptLuaLoader(lua_State* L);
@@ -35,5 +38,7 @@ private:
     std::unique_ptr<IPackageReader> reader_;
     lua_State* state_ = nullptr;
     std::string packageDirectory_;
+    std::string resourceRoot_;
+    std::string lastError_;
     bool usePackages_ = false;
 };

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class IPackageReader {
 public:
@@ -19,6 +20,10 @@ public:
     virtual bool Has(const std::string& path) = 0;
     // The decoded bytes of the script under path; false when absent or undecodable.
     virtual bool GetFileBuff(const std::string& path, std::string* bytes) = 0;
+    // The package files read (for messages naming where a module was looked for).
+    virtual std::vector<std::string> PackageNames() const { return {}; }
+    // Why the last Init failed; empty when it did not.
+    virtual std::string LastError() const { return {}; }
 };
 
 using PackageReaderFactory = std::function<std::unique_ptr<IPackageReader>()>;

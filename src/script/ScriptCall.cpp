@@ -8,6 +8,7 @@
 #include "script/ScriptError.h"
 #include "script/ScriptFormat.h"
 #include "script/ScriptHost.h"
+#include "script/ScriptObjects.h"
 #include "script/ScriptRegistry.h"
 #include "util/NumberConvert.h"
 
@@ -72,10 +73,14 @@ int ScriptHost::CallDirectly(const char* name, const char* format, va_list* args
     PushMessageHandler();
     RawGetGlobal(L, name);
     if (!lua_isfunction(L, -1)) {
-        LUA_ERROR("CallFunctionDirectly Failed! FuncName:%s is not exist!", name ? name : "");
+        // Per-frame calls (Update) would repeat this every frame: once per name
+        // until the global becomes a function.
+        if (missingReported_.insert(name ? name : "").second)
+            LUA_ERROR("CallFunctionDirectly Failed! FuncName:%s is not exist!", name ? name : "");
         lua_settop(L, top);
         return 1;
     }
+    if (!missingReported_.empty()) missingReported_.erase(name ? name : "");
     const int result = CallPreparedFunction(name ? name : "", top + 2, format, args, false);
     if (result != 0) LUA_ERROR("Call Function[%s] Error.", name ? name : "");
     lua_settop(L, top);
@@ -257,6 +262,12 @@ void ScriptHost::removeScriptHandler(int handler) {
 int ScriptHost::executeSchedule(int handler, float dt) {
     if (!Usable("executeSchedule")) return 0;
     lua_pushnumber(state_, dt);
+    return executeFunctionByHandler(handler, 1);
+}
+
+int ScriptHost::executeCallFuncActionEvent(int handler, eng::Node* target) {
+    if (!Usable("executeCallFuncActionEvent")) return 0;
+    PushScriptObject(state_, target);
     return executeFunctionByHandler(handler, 1);
 }
 

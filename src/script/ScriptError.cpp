@@ -25,6 +25,25 @@ std::unordered_map<std::string, int>& SeenDigests() {
     return seen;
 }
 
+std::string& LastError() {
+    static std::string text;
+    return text;
+}
+
+// "error loading module 'm' from file 'f':\n\t<why>" on one line.
+std::string OneLine(const char* text) {
+    std::string line;
+    for (const char* c = text; *c; ++c) {
+        if (*c == '\n' || *c == '\t' || *c == '\r') {
+            if (!line.empty() && line.back() != ' ') line += ' ';
+        } else {
+            line += *c;
+        }
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
 void UploadError(const char* text) {
     eng::HttpRequest* request = eng::HttpRequest::create();
     request->url = LogConfig::g_error_http_url;
@@ -68,6 +87,7 @@ const char* ScriptErrorText(lua_State* L, int index) {
 int ScriptMessageHandler(lua_State* L) {
     if (lua_gettop(L) < 1) lua_pushnil(L);
     lua_pushvalue(L, 1);  // the error value stays at 1 for the caller
+    LastError() = OneLine(ScriptErrorText(L, 2));
     LUA_ERROR("%s", ScriptErrorText(L, 2));
     lua_pop(L, 1);
 
@@ -87,3 +107,5 @@ int ScriptMessageHandler(lua_State* L) {
     lua_settop(L, 1);
     return 1;
 }
+
+const std::string& LastScriptErrorText() { return LastError(); }

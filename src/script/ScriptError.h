@@ -2,6 +2,7 @@
 // Script error reporting: the message handler of protected calls and the
 // digest set behind LUA_ERROR's upload-once rule.
 #include <cstddef>
+#include <string>
 
 struct lua_State;
 
@@ -16,3 +17,6 @@ const char* ScriptErrorText(lua_State* L, int index);
 size_t ScriptErrorDigestCount();
 // For unit tests: forget every digest seen, so texts upload again.
 void ResetScriptErrorDigests();
+// The error value of the last error the message handler reported, on one line
+// (line breaks and tabs become blanks); empty before the first.
+const std::string& LastScriptErrorText();

@@ -1,13 +1,19 @@
 #include "script/ScriptGlobals.h"
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "diag/Log.h"
 #include "script/LuaHeaders.h"
 
 namespace {
 
-constexpr size_t kJoinedTextSize = 1024;
+// One byte more than a log line holds, so the log sees (and marks) a line it must cut.
+constexpr size_t kJoinedTextSize = 4097;
+
+std::atomic<bool> g_printEnabled{false};
 
 // Joins every argument through the global tostring, tab-separated, into out
 // (truncated at size - 1 bytes). Raises like print for a non-string tostring.
@@ -36,7 +42,16 @@ void JoinArguments(lua_State* L, char* out, size_t size) {
     }
 }
 
-int SilentPrint(lua_State*) { return 0; }
+int Print(lua_State* L) {
+    if (!g_printEnabled.load(std::memory_order_relaxed)) return 0;
+    char text[kJoinedTextSize];
+    JoinArguments(L, text, sizeof text);
+    const std::string line = std::string("print: ") + text;
+    CCLuaLog(4, line.c_str());
+    std::fprintf(stdout, "%s\n", line.c_str());
+    std::fflush(stdout);
+    return 0;
+}
 
 int LogInfo(lua_State* L) {
     char text[kJoinedTextSize];
@@ -54,7 +69,11 @@ int PerformInfo(lua_State* L) {
 }  // namespace
 
 void OpenScriptGlobals(lua_State* L) {
-    lua_register(L, "print", SilentPrint);
+    lua_register(L, "print", Print);
     lua_register(L, "loginfo", LogInfo);
     lua_register(L, "performinfo", PerformInfo);
 }
+
+void SetScriptPrintEnabled(bool enabled) { g_printEnabled.store(enabled); }
+
+bool IsScriptPrintEnabled() { return g_printEnabled.load(); }

@@ -16,6 +16,7 @@
 #include "script/ScriptGlobals.h"
 #include "script/ScriptLog.h"
 #include "script/ScriptObjects.h"
+#include "script/ScriptStop.h"
 #include "script/bindings/Bindings.h"
 
 namespace {
@@ -70,6 +71,7 @@ void ScriptHost::Init() {
     }
     lua_State* L = state_;
     luaL_openlibs(L);
+    AttachStoppableState(L);
     // Modules come from the search paths and the packages only: neither the
     // process environment (LUA_PATH) nor native modules on the system.
     lua_getglobal(L, "package");
@@ -113,6 +115,7 @@ void ScriptHost::Close() {
     profiler_->End();
     loader_->Detach();
     closing_ = true;
+    DetachStoppableState(state_);
     lua_close(state_);
     state_ = nullptr;
     closing_ = false;

@@ -8,12 +8,14 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_set>
 
 #include "eng/ScriptEngineProtocol.h"
 
 struct lua_State;
 extern "C" int lua_gettop(lua_State* L);
 extern "C" void lua_settop(lua_State* L, int index);
+class CCResSpriteAnimate;
 class EncryptLuaLoader;
 class LooseScriptIndex;
 class LuaProfile;
@@ -45,6 +47,11 @@ public:
     int executeGlobalFunction(const char* name) override;
     // Calls the handler with dt; its integer result.
     int executeSchedule(int handler, float dt) override;
+    // Calls a call action's handler with its target node (nil without one); its integer result.
+    int executeCallFuncActionEvent(int handler, eng::Node* target) override;
+    // The end of a packed-sprite animation's first cycle: calls the action's end
+    // handler, when it has one, with the animation name; its result, or 0.
+    int executeCCResCspriteAnimateEndEvent(CCResSpriteAnimate* action, const char* name);
 
     // Argument formats: one letter per argument ("i" int32, "I" uint32, "l" int64,
     // "L" uint64, "d" double, "b" bool as int, "s" const char*, "s#" const char* + int length;
@@ -173,6 +180,7 @@ private:
     std::string sysToolModule_;
     std::set<std::string> searchPaths_;
     std::set<std::string> initialModules_;
+    std::unordered_set<std::string> missingReported_;  // globals reported as not a function
     std::string resourceRoot_;
     std::string cookiePath_;
     std::unique_ptr<EncryptLuaLoader> loader_;

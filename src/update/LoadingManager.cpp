@@ -13,6 +13,7 @@
 #include "eng/Node.h"
 #include "resource/PathTool.h"
 #include "resource/XFileHelper.h"
+#include "particle/ParticleDataManager.h"
 #include "resource/service/ResService.h"
 #include "script/ScriptHost.h"
 #include "update/LoadingLayer.h"
@@ -90,6 +91,7 @@ void CCLoadingManager::SetWorkMode(int mode) {
 }
 
 void CCLoadingManager::Start() {
+    failed_result_ = 0;
     slot_.Schedule(this, 0);
     ResService* service = ResService::sharedResService();
     if (!service->IsHttpThreadRunning()) service->StartHttpThread(kDownloadThreads);
@@ -129,6 +131,8 @@ void CCLoadingManager::Stop() {
     service->StopHttpThread();
     service->StopHttpProprityThread();
     finished_ = true;
+    // The loading screen's effects were cached as templates; they go with it.
+    if (CCParticleDataManager* particles = CCParticleDataManager::Existing()) particles->DestoryAllTemplateSystem();
 }
 
 void CCLoadingManager::SetConfigCGI(const char* url) {

@@ -95,6 +95,8 @@ public:
     void SendGetConfigFileRequest(ILoadFinishListner* listener, const char* versionListPath) override;
     void SetConfigCGI(const char* url) override;
     bool IsLoadingFinish() const override { return finished_; }
+    // "the version update failed in state 22 (configuration request failed), result 1".
+    std::string FailureText() const override;
     // The loading screen, created on first request.
     eng::Layer* GetLoadingLayer() override;
 
@@ -131,6 +133,11 @@ public:
     // The listeners' view of runs.
     bool IsCurrentRun(uint32_t run) const { return run == run_; }
     void ForgetRequest(uint64_t id) { outstanding_.erase(id); }
+
+    // Remembers the result code of a failed request for FailureText.
+    void NoteResult(int result) {
+        if (result != 0) failed_result_ = result;
+    }
 
     // State, for the loading screen and tests.
     int GetLoadingState() const { return state_; }
@@ -184,6 +191,7 @@ private:
     bool Export(const char* path, bool overwrite);
 
     int state_ = 0;
+    int failed_result_ = 0;  // result code of the last failed request of this run
     int work_mode_ = kWorkPacked;
     uint32_t run_ = 1;
     bool finished_ = false;

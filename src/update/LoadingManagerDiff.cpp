@@ -52,6 +52,7 @@ void CCLoadingManager::SendGetDiffRequest() {
 }
 
 void CCLoadingManager::OnDiffNameFinish(ResLoadInfo& info) {
+    NoteResult(info.result);
     CCLog(4, "Key-Path  [GetdiffentNameFinish]");
     DiffNameReply reply;
     const bool parsed = info.result == RES_LOAD_SUCCESS && info.data && info.len > 0 &&
@@ -86,6 +87,7 @@ void CCLoadingManager::OnDiffNameFinish(ResLoadInfo& info) {
 // ---- difference list ------------------------------------------------------
 
 void CCLoadingManager::OnDiffFinish(ResLoadInfo& info) {
+    NoteResult(info.result);
     CCLog(4, "Key-Path  [LoadDiffFinish]");
     updateLoadingState("get_diff_finish_success");
     if (info.result != RES_LOAD_SUCCESS || !info.data) {
@@ -199,6 +201,7 @@ void CCLoadingManager::IssueDownloads() {
 }
 
 void CCLoadingManager::OnDiffFileFinish(int priority, ResLoadInfo& info) {
+    NoteResult(info.result);
     if (counters_.in_flight > 0) --counters_.in_flight;
     const bool ok = info.result == RES_LOAD_SUCCESS;
     if (priority == 0) {
@@ -232,10 +235,11 @@ void CCLoadingManager::CheckDownloadsDone() {
         CCLog(4, "[Key-Path]  LS_MUST_LOADIN_SUCCESS  UpdateVersionInfo  m_remote_version %d     m_loacal_version %d ",
               counters_.remote_version, counters_.local_version);
         int version = counters_.remote_version, unused = 0;
-        if (!ResService::sharedResService()->UpdateVersionInfo("version", "version/remote/version.wvf", version,
-                                                               unused)) {
+        ResService* service = ResService::sharedResService();
+        if (!service->UpdateVersionInfo("version", "version/remote/version.wvf", version, unused))
             CCLog(3, "local overall version not written [%d]", version);
-        }
+        else
+            service->RefillsDone();
         SetState(LoadingState::kLoadingSuccess);
     } else {
         SetState(LoadingState::kOptionalFailed);

@@ -94,6 +94,7 @@ void CCLoadingManager::SkipUpdate() {
 }
 
 void CCLoadingManager::OnConfigFinish(ResLoadInfo& info) {
+    NoteResult(info.result);
     CCLog(4, "Key-Path  [OnConfigFinish]");
     if (info.result != RES_LOAD_SUCCESS) {
         CCLog(4, "OnConfigFinish error");
@@ -175,6 +176,7 @@ void CCLoadingManager::startBatchLoad(ILoadFinishListner* listener, const char* 
 }
 
 void CCLoadingManager::OnAsyncLoadVersionFinsh(ResLoadInfo& info) {
+    NoteResult(info.result);
     CCLog(4, "Key-Path  [LoadVersionFinsh] Result[%d] ", info.result);
     if (info.result != RES_LOAD_SUCCESS || !StoreVersionList(info)) {
         SetState(LoadingState::kVersionFailed);
@@ -208,6 +210,8 @@ void CCLoadingManager::OnAsyncLoadVersionFinsh(ResLoadInfo& info) {
         RequestPackLists(lists);
         return;
     }
+    // Registered before the checks: opening a pack is what finds one that lost its files.
+    setWorkConfig();
     if (!MiniVersionCheck()) {
         LoadingFinsh();
         return;
@@ -215,13 +219,11 @@ void CCLoadingManager::OnAsyncLoadVersionFinsh(ResLoadInfo& info) {
     if (VersionCheck()) {
         SetState(LoadingState::kUpToDateDelay);
         EnterPhase(LoadingPhase::kDownload);
-        setWorkConfig();
         // Completions arrive before the flow's update in a frame; that frame does not count.
         counters_.delay_frames = -1;
         CCLog(4, "OnAsyncLoadVersionFinsh  set m_deleay_finsh_flag true");
         return;
     }
-    setWorkConfig();
     SendGetDiffRequest();
 }
 
@@ -256,6 +258,7 @@ void CCLoadingManager::RequestPackLists(const std::vector<std::string>& paths) {
 }
 
 void CCLoadingManager::onResWVFLoadFinish(int index, ResLoadInfo& info) {
+    NoteResult(info.result);
     CCLog(4, "Key-Path  [WVFLoadFinish  %s  result  %d]", info.path_info.path, info.result);
     ++counters_.wvf_done;
     if (info.result == RES_LOAD_SUCCESS) ++counters_.wvf_succeeded;
@@ -314,8 +317,13 @@ bool CCLoadingManager::VersionCheck() {
     ResService* service = ResService::sharedResService();
     service->QueryVersionInfo("version", kOverallVersionPath, remote, local);
     counters_.remote_version = remote;
-    counters_.local_version = local;
     CCLog(4, "Verson Check m_remote_version [%d]  m_loacal_version[ %d]", remote, local);
+    // A pack that lost its files needs the whole list, whatever version the root claims.
+    for (const std::string& name : service->PacksAwaitingRefill()) {
+        CCLog(4, "Verson Check pack [%s] lost its files: local version taken as 0", name.c_str());
+        local = 0;
+    }
+    counters_.local_version = local;
     if (mobile_.cdn_rewrite == 1) {
         char root[1024];
         std::snprintf(root, sizeof root, "%s%s%d/", mobile_.res_root.c_str(), "mobileclient_version_", remote);

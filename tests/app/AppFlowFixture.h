@@ -14,6 +14,7 @@
 #include "app/CCLuaConfig.h"
 #include "app/ClientApp.h"
 #include "app/NativeEntry.h"
+#include "diag/LogRepeats.h"
 #include "diag/Log.h"
 #include "eng/Application.h"
 #include "eng/Clock.h"
@@ -179,8 +180,10 @@ protected:
     // The messages of the client log, without time, category and level.
     std::vector<std::string> LogMessages() {
         std::vector<std::string> messages;
-        std::istringstream lines(ReadWholeFile(root_ + "/client.log"));
-        for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> raw;
+        std::istringstream text(ReadWholeFile(root_ + "/client.log"));
+        for (std::string line; std::getline(text, line);) raw.push_back(line);
+        for (const std::string& line : ExpandLogRepeats(raw)) {
             const size_t mark = line.find("): ");
             messages.push_back(mark == std::string::npos ? line : line.substr(mark + 3));
         }

@@ -115,10 +115,65 @@ TEST_F(LogTest, LongLinesAreCutAt4095BytesAndKeepTheLineFeed) {
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(text.back(), '\n');
     EXPECT_EQ(MessageOf(lines[0]), std::string(fits, 'a'));
-    EXPECT_EQ(MessageOf(lines[1]), std::string(fits, 'b'));
-    EXPECT_EQ(lines[2].size() + 1, LogModule::kMaxLine);
-    EXPECT_EQ(lines[3].size() + 1, LogModule::kMaxLine);
-    EXPECT_EQ(lines[3].back(), 'd');
+    EXPECT_EQ(MessageOf(lines[1]).find_first_not_of('b'), fits - 8);  // 8 bytes of mark
+    // A cut line still ends at byte 4095, and says that it was cut.
+    const std::string cutMark = "\xE2\x80\xA6[cut]";
+    for (int i : {1, 2, 3}) {
+        EXPECT_EQ(lines[i].size() + 1, LogModule::kMaxLine) << i;
+        EXPECT_EQ(lines[i].substr(lines[i].size() - cutMark.size()), cutMark) << i;
+    }
+    EXPECT_EQ(lines[3][lines[3].size() - cutMark.size() - 1], 'd');
+}
+
+TEST_F(LogTest, ACutNeverSplitsAUtf8Character) {
+    Open();
+    const size_t prefix = std::string("[2000-01-01 00:00:00] lua (Info): ").size();
+    const std::string mark = "\xE2\x80\xA6[cut]";
+    // Each offset puts the cut at a different byte of a three-byte character.
+    for (size_t shift = 0; shift < 3; ++shift) {
+        std::string text(shift, 'x');
+        while (text.size() < 5000) text += "\xE6\xB1\x89";
+        CCLuaLog(4, text.c_str());
+        CCLuaLog(4, "between");  // not a repeat of the one before
+    }
+    std::vector<std::string> lines = SplitLines(Finish());
+    ASSERT_EQ(lines.size(), 6u);
+    for (size_t shift = 0; shift < 3; ++shift) {
+        const std::string& line = lines[shift * 2];
+        ASSERT_GE(line.size(), prefix + mark.size());
+        EXPECT_LE(line.size() + 1, LogModule::kMaxLine);
+        EXPECT_GT(line.size() + 1, LogModule::kMaxLine - 3);
+        const std::string body = line.substr(prefix + shift, line.size() - prefix - shift - mark.size());
+        EXPECT_EQ(body.size() % 3, 0u) << shift;
+        EXPECT_EQ(line.substr(line.size() - mark.size()), mark);
+    }
+}
+
+TEST_F(LogTest, IdenticalLinesInARowAreWrittenOnceThenCounted) {
+    Open();
+    for (int i = 0; i < 5; ++i) CCLog(1, "CallFunctionDirectly Failed! FuncName:Update is not exist!");
+    CCLuaLog(4, "script lines keep their own runs");  // another category: the engine run goes on
+    for (int i = 0; i < 3; ++i) CCLog(1, "CallFunctionDirectly Failed! FuncName:Update is not exist!");
+    CCLog(3, "CallFunctionDirectly Failed! FuncName:Update is not exist!");  // another level: a new run
+    CCLog(3, "CallFunctionDirectly Failed! FuncName:Update is not exist!");
+    CCLog(4, "changed");
+    CCLog(4, "single");
+    CCLog(4, "open at release");
+    CCLog(4, "open at release");
+    std::vector<std::string> messages;
+    for (const std::string& line : SplitLines(Finish())) messages.push_back(line.substr(line.find("] ") + 2));
+    const std::vector<std::string> expected = {
+        "engine (Error): CallFunctionDirectly Failed! FuncName:Update is not exist!",
+        "lua (Info): script lines keep their own runs",
+        "engine (Error): \xE2\x80\xA6 repeated 7 times",
+        "engine (Warning): CallFunctionDirectly Failed! FuncName:Update is not exist!",
+        "engine (Warning): \xE2\x80\xA6 repeated 1 times",
+        "engine (Info): changed",
+        "engine (Info): single",
+        "engine (Info): open at release",
+        "engine (Info): \xE2\x80\xA6 repeated 1 times",
+    };
+    EXPECT_EQ(messages, expected);
 }
 
 TEST_F(LogTest, ModuleCanBeReleasedAndStartedAgain) {

@@ -63,7 +63,9 @@ TEST_F(LogTest, ReleaseAfterCloseWhileThreadsStillLog) {
     std::string text = ReadFile(Path("client_1.log")) + ReadFile(Path("client.log"));
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
-    std::regex layout(R"(\[[-0-9: ]{19}\] (engine \(Info\): worker \d line \d+|lua \(Warning\): script line))");
+    // Identical script lines in a row come out once, then as a count.
+    std::regex layout(
+        R"(\[[-0-9: ]{19}\] (engine \(Info\): worker \d line \d+|lua \(Warning\): (script line|\xE2\x80\xA6 repeated \d+ times)))");
     for (const std::string& line : SplitLines(text)) ASSERT_TRUE(std::regex_match(line, layout)) << line;
 }
 

@@ -9,7 +9,10 @@
 #include "eng/GLView.h"
 #include "eng/MatrixStack.h"
 #include "eng/Node.h"
+#include "eng/FrameAnimation.h"
+#include "eng/RenderSink.h"
 #include "eng/Sprite.h"
+#include "eng/SpriteFrame.h"
 #include "eng/Texture2D.h"
 
 namespace eng {
@@ -73,6 +76,96 @@ TEST_F(SpriteTest, TheQuadFollowsTheTextureRectangleAndFlips) {
     EXPECT_FLOAT_EQ(sprite->getContentSize().width, 8);
 }
 
+TEST_F(SpriteTest, ADisplayFrameCentresItsPictureInTheUntrimmedSizeAndMirrors) {
+    Sprite* sprite = Sprite::createWithTexture(texture);
+    unsigned changes = sprite->getQuadChanges();
+    // A 4 x 2 piece at (2, 1), untrimmed 8 x 4, moved right 1 and down 0.5.
+    SpriteFrame* frame = SpriteFrame::create(texture, Rect{2, 1, 4, 2}, false, Vec2{1, -0.5f}, Size{8, 4});
+    sprite->setDisplayFrame(frame);
+    EXPECT_GT(sprite->getQuadChanges(), changes);
+    EXPECT_FLOAT_EQ(sprite->getContentSize().width, 8);
+    EXPECT_FLOAT_EQ(sprite->getContentSize().height, 4);
+    // Centred: lower-left at ((8 - 4) / 2 + 1, (4 - 2) / 2 - 0.5).
+    ExpectCorners(sprite->getQuad(),
+                  {{3, 2.5f, 0.25f, 0.25f}, {3, 0.5f, 0.25f, 0.75f}, {7, 2.5f, 0.75f, 0.25f}, {7, 0.5f, 0.75f, 0.75f}});
+
+    // Marked mirrored: left and right swap; the sprite's own flip undoes that.
+    frame->setMirrored(true);
+    sprite->setDisplayFrame(frame);
+    ExpectCorners(sprite->getQuad(),
+                  {{3, 2.5f, 0.75f, 0.25f}, {3, 0.5f, 0.75f, 0.75f}, {7, 2.5f, 0.25f, 0.25f}, {7, 0.5f, 0.25f, 0.75f}});
+    sprite->setFlipX(true);
+    EXPECT_FLOAT_EQ(sprite->getQuad().tl.u, 0.25f);
+    sprite->setFlipX(false);
+
+    // A negative width mirrors through the texture coordinates alone.
+    sprite->setDisplayFrame(SpriteFrame::create(texture, Rect{6, 1, -4, 2}));
+    EXPECT_FLOAT_EQ(sprite->getContentSize().width, 4);
+    ExpectCorners(sprite->getQuad(), {{0, 2, 0.75f, 0.25f}, {0, 0, 0.75f, 0.75f}, {4, 2, 0.25f, 0.25f}, {4, 0, 0.25f, 0.75f}});
+
+    // A plain rectangle afterwards drops the frame's offset and mark.
+    sprite->setDisplayFrame(frame);
+    sprite->setTextureRect(Rect{0, 0, 2, 2});
+    EXPECT_FALSE(sprite->isFrameMirrored());
+    ExpectCorners(sprite->getQuad(), {{0, 2, 0, 0}, {0, 0, 0, 0.5f}, {2, 2, 0.25f, 0}, {2, 0, 0.25f, 0.5f}});
+
+    // Made from a frame: the same picture as shown afterwards.
+    Sprite* made = Sprite::createWithSpriteFrame(frame);
+    ASSERT_NE(made, nullptr);
+    EXPECT_FLOAT_EQ(made->getContentSize().width, 8);
+    EXPECT_FLOAT_EQ(made->getQuad().bl.x, 3);
+    EXPECT_EQ(Sprite::createWithSpriteFrame(nullptr), nullptr);
+}
+
+TEST_F(SpriteTest, ClearingThePictureKeepsTheSizeAndDrawsNothing) {
+    Sprite* sprite = Sprite::createWithTexture(texture, Rect{0, 0, 4, 2});
+    texture->retain();
+    const unsigned changes = sprite->getQuadChanges();
+    const unsigned textureRefs = texture->retainCount();
+    sprite->clearPicture();
+    EXPECT_EQ(sprite->getTexture(), nullptr);
+    EXPECT_EQ(texture->retainCount(), textureRefs - 1);
+    EXPECT_GT(sprite->getQuadChanges(), changes);
+    const Rect rect = sprite->getTextureRect();
+    EXPECT_EQ(rect.x + rect.y + rect.width + rect.height, 0);
+    EXPECT_FLOAT_EQ(sprite->getContentSize().width, 4);
+    EXPECT_FLOAT_EQ(sprite->getContentSize().height, 2);
+    // Nothing reaches the render sink.
+    struct CountingSink : RenderSink {
+        int queued = 0;
+        void queueQuads(const QuadDraw*) override { ++queued; }
+        void flush() override {}
+        void endFrame() override {}
+    } sink;
+    RenderSink* installed = RenderSink::current();
+    RenderSink::set(&sink);
+    sprite->draw(Mat4{});
+    RenderSink::set(installed);
+    EXPECT_EQ(sink.queued, 0);
+    // A frame brings a picture back.
+    sprite->setDisplayFrame(SpriteFrame::create(texture, Rect{0, 0, 8, 4}));
+    EXPECT_EQ(sprite->getTexture(), texture);
+    texture->release();
+}
+
+TEST_F(SpriteTest, AnAnimationsDurationIsItsDelayUnitsTimesTheUnitWhateverItsLoops) {
+    SpriteFrame* a = SpriteFrame::create(texture, Rect{0, 0, 4, 4});
+    SpriteFrame* b = SpriteFrame::create(texture, Rect{4, 0, 4, 4});
+    FrameAnimation* animation = FrameAnimation::create({{a, 1, 125}, {b, 3, 250}, {nullptr, 5, 0}}, 0.125f, 2);
+    EXPECT_EQ(animation->frameCount(), 2u);  // the frame without a sprite frame is skipped
+    EXPECT_FLOAT_EQ(animation->duration(), 0.5f);
+    animation->setLoops(7);
+    EXPECT_FLOAT_EQ(animation->duration(), 0.5f);
+    EXPECT_EQ(animation->getFrames()[1].playTimeMs, 250u);
+    // The animation holds its frames.
+    const unsigned held = a->retainCount();
+    animation->retain();
+    AutoreleasePool::current().drain();
+    EXPECT_EQ(a->retainCount(), held - 1);  // the pool's reference went; the animation's stays
+    animation->release();
+    EXPECT_FLOAT_EQ(FrameAnimation::create()->duration(), 0);
+}
+
 TEST_F(SpriteTest, ColourAndOpacityGoIntoEveryVertexUnpremultiplied) {
     Sprite* sprite = Sprite::createWithTexture(texture);
     const unsigned before = sprite->getQuadChanges();
@@ -130,8 +223,9 @@ TEST_F(SpriteTest, TheFrameDriverDrawsWithTheCentredProjectionAndTheStackMirrors
     driver->mainLoop();
 
     // The centred ortho over the design size with the origin moved to the
-    // bottom-left is the plain ortho from 0 to the size.
-    const Mat4 plain = Mat4::ortho(0, 8, 0, 8, -1024, 1024);
+    // bottom-left is the plain ortho from 0 to the size (its depth reaching
+    // past cameras twice the eye distance away).
+    const Mat4 plain = Mat4::ortho(0, 8, 0, 8, -1024, 2 * FrameDriver::kEyeDistance + 1024);
     const Mat4 expected = plain * parent->nodeToParentTransform() * probe->nodeToParentTransform();
     for (int i = 0; i < 16; ++i) {
         EXPECT_NEAR(probe->seen.m[i], expected.m[i], 1e-6) << i;
@@ -167,6 +261,26 @@ TEST_F(SpriteTest, TheStateCacheStartsOverInANewContext) {
     GLStateCache::useProgram(name);
     glGetIntegerv(GL_CURRENT_PROGRAM, &current);
     EXPECT_EQ(current, static_cast<GLint>(name));
+}
+
+TEST_F(SpriteTest, TheStateCacheForgetsADeletedBufferWhoseNameComesBack) {
+    auto bound = [] {
+        GLint name = -1;
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &name);
+        return name;
+    };
+    GLuint first = 0;
+    glGenBuffers(1, &first);
+    GLStateCache::bindBuffer(GL_ARRAY_BUFFER, first);
+    EXPECT_EQ(bound(), static_cast<GLint>(first));
+    GLStateCache::deleteBuffer(first);
+    EXPECT_EQ(bound(), 0);  // GL unbinds a deleted buffer, and so does the cache
+    EXPECT_EQ(GLStateCache::boundBuffer(GL_ARRAY_BUFFER), 0u);
+    GLuint second = 0;
+    glGenBuffers(1, &second);  // GL may hand out the same name again
+    GLStateCache::bindBuffer(GL_ARRAY_BUFFER, second);
+    EXPECT_EQ(bound(), static_cast<GLint>(second));
+    GLStateCache::deleteBuffer(second);
 }
 
 }  // namespace

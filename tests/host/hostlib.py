@@ -130,6 +130,41 @@ class LogLine:
         return "%s (%s): %s" % (self.category, self.level, self.text)
 
 
+REPEATED = re.compile(r"^\u2026 repeated (\d+) times$")
+
+
+def expand_repeats(lines):
+    """The log writes a run of identical lines once, then "… repeated N times":
+    the lines with each run restored (N copies of the category's line before)."""
+    expanded, last = [], {}
+    for line in lines:
+        match = REPEATED.match(line.text)
+        if match and line.category in last:
+            expanded += [last[line.category]] * int(match.group(1))
+            continue
+        last[line.category] = line
+        expanded.append(line)
+    return expanded
+
+
+def expand_repeats_text(text):
+    """expand_repeats on the raw text of a client log."""
+    out = []
+    for raw in text.splitlines():
+        match = LOG_LINE.match(raw)
+        out.append((LogLine(*match.groups()), raw) if match else (None, raw))
+    expanded, last = [], {}
+    for line, raw in out:
+        count = REPEATED.match(line.text) if line else None
+        if count and line.category in last:
+            expanded += [last[line.category]] * int(count.group(1))
+            continue
+        if line:
+            last[line.category] = raw
+        expanded.append(raw)
+    return "".join(l + "\n" for l in expanded)
+
+
 class Run:
     """One finished gamehost process."""
 
@@ -205,7 +240,7 @@ class World:
                 match = LOG_LINE.match(raw.rstrip("\n"))
                 if match:
                     lines.append(LogLine(*match.groups()))
-        return lines
+        return expand_repeats(lines)
 
     def run(self, *extra, step=STEP_MS, timeout_ms=30000, assets=True, root=None):
         args = [GAMEHOST, "--root", root or self.root]

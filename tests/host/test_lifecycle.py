@@ -21,7 +21,7 @@ LAUNCH_ORDER = [
 
 class LifecycleTest(hostlib.HostCase):
     def test_scripts_run_start_update_pause_resume_stop_in_order(self):
-        pause_at, resume_at = START_BY_FRAME + 10, START_BY_FRAME + 12
+        pause_at, resume_at = START_BY_FRAME + 10, START_BY_FRAME + 15
         world = self.world(main=hostlib.probe_main(on_update="if UPDATES >= 60 then ExitGame() end"))
         events = world.write(world.base, "events.txt", "\n".join([
             "# pause and resume while the game runs",
@@ -45,24 +45,33 @@ class LifecycleTest(hostlib.HostCase):
         self.assertEqual(tags[-1], "STOP", "Stop is the last script call")
         self.assertEqual(run.lua("STOP"), [["STOP", "60"]], "exactly one Stop, right after the 60th Update")
 
-        updates = run.lua("UPDATE")
-        self.assertEqual([int(u[1]) for u in updates], list(range(1, 61)))
-        step = STEP_MS / 1000
-        for u in updates:
-            self.assertEqual(float(u[3]), step, "elapse is the fixed step: %s" % u)
-            self.assertEqual(u[4:], ["true", "true"], "now and elapse match Status: %s" % u)
-        now_ms = [hostlib.ms(u[2]) for u in updates]
-        self.assertEqual([b - a for a, b in zip(now_ms, now_ms[1:])], [STEP_MS] * 59, "one step per frame")
-
         deactive, active = run.lua("DEACTIVE"), run.lua("BEFOREACTIVE")
         self.assertEqual(len(deactive), 1, run.describe())
         self.assertEqual(len(active), 1, run.describe())
-        # Pausing makes no frame; resuming two frames later finds two more Updates.
-        self.assertEqual(int(active[0][1]) - int(deactive[0][1]), resume_at - pause_at)
+
+        updates = run.lua("UPDATE")
+        self.assertEqual([int(u[1]) for u in updates], list(range(1, 61)))
+        # The clock goes on while paused, so the first Update after the resume spans the paused ticks.
+        first_after_resume = int(active[0][1])  # index of that Update in the list
+        paused_steps = resume_at - pause_at + 1
+        step = STEP_MS / 1000
+        for i, u in enumerate(updates):
+            expected = paused_steps * step if i == first_after_resume else step
+            self.assertAlmostEqual(float(u[3]), expected, places=9, msg="elapse: %s" % u)
+            self.assertEqual(u[4:], ["true", "true"], "now and elapse match Status: %s" % u)
+        now_ms = [hostlib.ms(u[2]) for u in updates]
+        steps = [STEP_MS] * 59
+        steps[first_after_resume - 1] = paused_steps * STEP_MS
+        self.assertEqual([b - a for a, b in zip(now_ms, now_ms[1:])], steps, "one step per frame")
+        # The paused ticks still count: the first Update after the resume runs in frame resume_at.
+        self.assertEqual(now_ms[first_after_resume], resume_at * STEP_MS, run.describe())
+        # While paused the shell renders nothing: no Update in the five paused ticks.
+        self.assertEqual(int(active[0][1]), int(deactive[0][1]), run.describe())
         # The frame clock starts with the launch and moves one step per frame, so
         # an event delivered before frame N sees the time of frame N - 1.
         self.assertEqual(hostlib.ms(deactive[0][2]), (pause_at - 1) * STEP_MS, "paused before frame %d" % pause_at)
-        self.assertEqual(hostlib.ms(active[0][2]), (resume_at - 1) * STEP_MS, "resumed before frame %d" % resume_at)
+        # No Update ran while paused, so Status still holds the last time before the pause.
+        self.assertEqual(hostlib.ms(active[0][2]), (pause_at - 1) * STEP_MS, "resumed before frame %d" % resume_at)
         self.assertLess(tags.index("DEACTIVE"), tags.index("BEFOREACTIVE"))
         self.assertIn("applicationDidEnterBackground", "\n".join(run.texts()))
         self.assertIn("ClientApp::ReceiveMemoryWarning", "\n".join(run.texts()))

@@ -16,6 +16,8 @@ CASES = [
     ("capture never reached", exit_after(3), ["--capture", "100000:never.png"], 10, 1, "ended",
      "gamehost: capture frame 100000 not reached", 1),
     ("script never exits", "", ["--timeout-ms", 1500], 10, 1, "timeout", "gamehost: timeout after ", 0),
+    ("popScene on the last scene", "if UPDATES == 4 then FrameDriver.shared():popScene() end", [], 10, 0,
+     "ended", None, 1),
 ]
 BACK_KEY_FRAME = 20
 
@@ -50,6 +52,8 @@ class RunEndTest(hostlib.HostCase):
         elif name == "real clock, paced frames":
             self.assertTrue(all(float(u[3]) > 0 for u in updates), updates)
             self.assertTrue(all(u[4:] == ["true", "true"] for u in updates), updates)
+        elif name == "popScene on the last scene":
+            self.assertEqual(run.lua("STOP"), [["STOP", "4"]], "ends through ExitGame: Stop, then the driver")
         elif name == "script never exits":
             self.assertIn("gamehost: timeout after %d frames" % run.frames, run.stderr)
             self.assertTrue(updates, "the scripts ran until the time-out")

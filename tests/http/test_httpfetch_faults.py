@@ -12,6 +12,8 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.environ.get("GAME_SOURCE_DIR", ""), "tools", "httpfetch"))
 import faultserver  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "host"))
+from hostlib import expand_repeats_text  # noqa: E402
 
 HTTPFETCH = os.path.join(os.environ.get("GAME_BIN_DIR", ""), "httpfetch")
 SLACK_S = 0.2  # how far past its budget a request may end
@@ -42,8 +44,8 @@ class FaultTest(unittest.TestCase):
             result, code, size, digest = line.split()
             lines.append((int(result), code, int(size), digest))
         self.assertEqual(len(lines), len(urls), done.stderr.decode())
-        with open(os.path.join(log_dir, "client.log")) as log:
-            text = log.read()
+        with open(os.path.join(log_dir, "client.log"), encoding="utf-8") as log:
+            text = expand_repeats_text(log.read())
         return lines, done.returncode, elapsed, text
 
     def results(self, *paths, args=()):

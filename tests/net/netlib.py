@@ -22,6 +22,9 @@ GAMEHOST = os.path.join(os.environ.get("GAME_BIN_DIR", ""), "gamehost")
 SOURCE_DIR = os.environ.get("GAME_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
 GAMESERVER = os.path.join(SOURCE_DIR, "tools", "gameserver", "gameserver.py")
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "host"))
+from hostlib import expand_repeats  # noqa: E402  (a run of identical log lines comes out once, then counted)
+
 LOG_LINE = re.compile(r"^\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] (\S+) \((\w+)\): (.*)$")
 
 # Every main script starts with these handlers: each network event becomes one
@@ -275,7 +278,7 @@ class World:
                     match = LOG_LINE.match(raw.rstrip("\n"))
                     if match:
                         lines.append(LogLine(*match.groups()))
-        return lines
+        return expand_repeats(lines)
 
     def run(self, frames=20000, step=10, timeout_ms=30000):
         args = [GAMEHOST, "--root", self.root, "--assets", self.assets, "--fixed-step", str(step),

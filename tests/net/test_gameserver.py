@@ -1,6 +1,7 @@
 """The demo game server (tools/gameserver) against the client: login, greeting,
 echo, periodic scene-wrapped messages, and each of its misbehaving modes."""
 import os
+import socket
 import subprocess
 import sys
 import unittest
@@ -68,6 +69,19 @@ class GameServerTest(netlib.NetCase):
         self.assertEqual(run.lua("TICK"), [["TICK", "1", "7"], ["TICK", "2", "7"], ["TICK", "3", "7"]])
         self.assertEqual([r[1] for r in run.lua("SCENE")], ["7", "0"] * 3)
         self.assertEqual(run.errors(), [], "a local disconnect reports nothing")
+
+    def test_a_busy_port_is_one_line_and_exit_1(self):
+        busy = socket.socket()
+        busy.bind(("127.0.0.1", 0))
+        busy.listen(1)
+        self.addCleanup(busy.close)
+        port = busy.getsockname()[1]
+        done = subprocess.run([sys.executable, netlib.GAMESERVER, "--port", str(port)], capture_output=True,
+                              text=True, timeout=30)
+        self.assertEqual(done.returncode, 1)
+        self.assertEqual(done.stderr.splitlines(), ["gameserver: cannot listen on 127.0.0.1:%d: Address already in use"
+                                                    % port])
+        self.assertNotIn("listening", done.stdout)
 
     def test_misbehaving_modes(self):
         cases = {

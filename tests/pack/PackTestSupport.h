@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "diag/LogRepeats.h"
 #include "diag/Log.h"
 #include "diag/LogModule.h"
 #include "resource/MemTool.h"
@@ -72,7 +73,7 @@ public:
         std::istringstream text(ReadBytes(dir_ / "client.log"));
         for (std::string line; std::getline(text, line);)
             lines.push_back(line);
-        return lines;
+        return ExpandLogRepeats(lines);
     }
     // How many lines contain every one of the pieces.
     size_t Count(std::initializer_list<std::string> pieces) {

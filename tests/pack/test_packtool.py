@@ -150,6 +150,19 @@ class PacktoolTest(unittest.TestCase):
         self.assertEqual(packtool("list", os.path.join(self.dir, "missing.tvdb")).returncode, 1)
         self.assertFalse(os.path.exists(os.path.join(self.dir, "missing.tvdb")))
 
+    def test_files_that_are_no_pack_are_called_so(self):
+        for name, data in (("empty.tvdb", b""), ("text.tvdb", b"hello"), ("noise.tvdb", bytes(range(256)) * 40)):
+            path = os.path.join(self.dir, name)
+            write(path, data)
+            for command in (["list", path], ["check", path], ["extract", path, os.path.join(self.dir, "out")]):
+                with self.subTest(name=name, command=command[0]):
+                    done = packtool(*command)
+                    self.assertEqual(done.returncode, 1)
+                    self.assertEqual(done.stderr.strip(), "packtool: %s: not a pack database" % path)
+            self.assertEqual(read(path), data, "the file is left as it was")
+            self.assertEqual([n for n in os.listdir(self.dir) if n.endswith(("-wal", "-shm", ".old"))], [])
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "out")))
+
     def test_usage(self):
         helped = packtool("--help")
         self.assertEqual(helped.returncode, 0)

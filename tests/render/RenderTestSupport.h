@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "diag/LogRepeats.h"
 #include "diag/Log.h"
 #include "diag/LogModule.h"
 #include "eng/FrameDriver.h"
@@ -76,6 +77,7 @@ public:
             module_.Release();
             std::ifstream in(dir_ + "/client.log");
             for (std::string line; std::getline(in, line);) lines_.push_back(line);
+            lines_ = ExpandLogRepeats(lines_);
         }
         return lines_;
     }

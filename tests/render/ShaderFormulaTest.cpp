@@ -110,7 +110,7 @@ protected:
         };
         const Vertex quad[4] = {corner(x0, y1, c.uvFrom, c.uvFrom), corner(x0, y0, c.uvFrom, c.uvTo),
                                 corner(x1, y1, c.uvTo, c.uvFrom), corner(x1, y0, c.uvTo, c.uvTo)};
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        eng::GLStateCache::bindBuffer(GL_ARRAY_BUFFER, 0);
         eng::GLStateCache::enableVertexAttribs(0xF);
         const char* base = reinterpret_cast<const char*>(quad);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), base + offsetof(Vertex, x));

@@ -38,7 +38,7 @@ def read_stats(path):
 
 
 class SpritesTest(hostlib.HostCase):
-    def run_scene(self, scene_lua, capture=True):
+    def run_scene(self, scene_lua, capture=True, expected_errors=()):
         """Runs a game whose Start builds the scene; returns (run, stats rows, frame rows or None)."""
         world = self.world(main=probe_main(on_start=scene_lua, on_update=exit_after(LAST_FRAME)))
         # Relative picture names are found in the application package.
@@ -50,7 +50,8 @@ class SpritesTest(hostlib.HostCase):
             args += ["--capture", "%d:%s" % (CAPTURE_FRAME, png)]
         run = world.run(*args)
         self.assertCleanRun(run)
-        self.assertEqual(run.texts("Error"), [], run.describe())
+        unexpected = [t for t in run.texts("Error") if not any(e in t for e in expected_errors)]
+        self.assertEqual(unexpected, [], run.describe())
         rows = hostlib.read_png(png)[2] if capture else None
         return run, read_stats(stats), rows
 
@@ -60,6 +61,49 @@ class SpritesTest(hostlib.HostCase):
     def assertPixels(self, rows, probes):
         for x, y, colour in probes:  # y counted from the bottom, as the design area counts
             self.assertEqual(rows[HEIGHT - 1 - y][x], colour, "pixel %d,%d" % (x, y))
+
+    def test_a_colour_layer_leaves_every_later_frame_of_sprites_and_batches_right(self):
+        # Half-opaque pictures (left half red or green, right half see-through)
+        # over a blue layer, at the layer's z and above it, as sprites and in a
+        # batch, and a sized layer beside them.
+        world = self.world(main=probe_main(on_start="""
+local scene = Scene:create()
+scene:addChild(ColorLayer.create(0, 0, 255, 255), 0)
+local function half(path, x, y, parent, z)
+    local s = Sprite:create(path)
+    s:setAnchorPoint(0, 0)
+    s:setScale(8)
+    s:setPosition(x, y)
+    parent:addChild(s, z or 0)
+    return s
+end
+half("h.png", 100, 100, scene)
+half("g.png", 200, 100, scene, 5)
+local batch = SpriteBatchNode:create("h.png", 4)
+scene:addChild(batch, 1)
+half("h.png", 300, 100, batch)
+local sized = ColorLayer.create(255, 255, 0, 255, 100, 50)
+sized:setPosition(600, 400)
+scene:addChild(sized, 2)
+FrameDriver:shared():replaceScene(scene)
+""", on_update=exit_after(40)))
+        half = [[RED, RED, (0, 0, 0, 0), (0, 0, 0, 0)] for _ in range(4)]
+        write_png(os.path.join(world.assets, "h.png"), 4, 4, half)
+        write_png(os.path.join(world.assets, "g.png"), 4, 4, [[GREEN if c is RED else c for c in row] for row in half])
+        frames = (1, 3, 30)
+        args = ["--size", "960x640"]
+        for n in frames:
+            args += ["--capture", "start+%d:%s" % (n, world.path("f%d.png" % n))]
+        run = world.run(*args)
+        self.assertCleanRun(run)
+        blue, yellow = (0, 0, 255, 255), (255, 255, 0, 255)
+        for n in frames:
+            rows = hostlib.read_png(world.path("f%d.png" % n))[2]
+            # Each sprite is 32 x 32 points: its left half opaque, its right half showing the layer.
+            self.assertPixels(rows, [(108, 116, RED), (124, 116, blue), (208, 116, GREEN), (224, 116, blue),
+                                     (308, 116, RED), (324, 116, blue), (50, 50, blue),
+                                     (600, 400, yellow), (699, 449, yellow), (700, 449, blue), (699, 450, blue),
+                                     (599, 420, blue)])
 
     def test_sprites_of_two_textures_in_two_runs_are_two_draws(self):
         # 500 sprites of a.png in a 50 x 10 grid, then 500 of b.png in a grid above it.
@@ -138,7 +182,9 @@ s:setOpacity()
 loginfo("ALIVE")
 FrameDriver:shared():replaceScene(scene)
 """
-        run, stats, rows = self.run_scene(scene)
+        run, stats, rows = self.run_scene(scene, expected_errors=["eng::TextureCache: cannot read"])
+        # The engine's own errors reach client.log, not stderr alone.
+        self.assertEqual(len([t for t in run.texts("Error") if t.endswith("/missing.png")]), 2, run.describe())
         self.assertEqual(run.lua("TEXTURE"), [["TEXTURE", "2", "2"]])
         self.assertEqual(run.lua("BAD"), [["BAD", "0", "0", "0"]])
         self.assertEqual(run.lua("ALIVE"), [["ALIVE"]])

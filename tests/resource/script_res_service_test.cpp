@@ -37,6 +37,8 @@ TEST_F(ScriptResServiceTest, SharedServiceWithColonOrDotAndMethodsOnTheClassTabl
     Run("svc:SetGameTempRootPath('" + root_ + "/temp\\\\')");
     EXPECT_EQ(root_ + "/temp/c.txt", Eval("svc:GetAbsolutePath('/x/%tmp%/c.txt')"));
     WriteTextFile(root_ + "/a/b.txt", "b");
+    EXPECT_EQ("false", Eval("svc:IsFileExist('/a/b.txt')")) << "a file no pack owns";
+    Run("svc:AddRawFilePack('/a', 'a')");
     EXPECT_EQ("true", Eval("svc:IsFileExist('/a/b.txt')"));
     EXPECT_EQ("false", Eval("svc:IsFileExist('/a/none.txt')"));
     EXPECT_EQ("0:nil", Eval("Shape(svc:SetRemoteUrlPath('http://127.0.0.1:1/res/'))"));

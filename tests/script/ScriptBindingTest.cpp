@@ -4,6 +4,7 @@
 #include "app/AppControl.h"
 #include "diag/LogModule.h"
 #include "script/LuaProfile.h"
+#include "script/ScriptGlobals.h"
 #include "ScriptTestSupport.h"
 
 namespace {
@@ -64,15 +65,44 @@ TEST_F(ScriptBinding, LogInfoWritesTheScriptLog) {
     ASSERT_TRUE(module.Init());
     const std::string logDir = MakeScriptTempDir("log");
     CCOpenLog(&module, logDir.c_str());
-    Run("loginfo('hello', 42, nil, true) loginfo(string.rep('x', 3000))");
+    Run("loginfo('hello', 42, nil, true) loginfo(string.rep('x', 3000)) loginfo(string.rep('y', 2500), "
+        "string.rep('z', 2500))");
     CCCloseLog();
     module.Release();
     std::ifstream in(logDir + "/client.log");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::filesystem::remove_all(logDir);
     EXPECT_NE(std::string::npos, text.find("hello\t42\tnil\ttrue")) << text;
-    EXPECT_NE(std::string::npos, text.find(std::string(1023, 'x'))) << "joined into 1024 bytes";
-    EXPECT_EQ(std::string::npos, text.find(std::string(1024, 'x')));
+    EXPECT_NE(std::string::npos, text.find(std::string(3000, 'x') + "\n")) << "a 3000-byte line stays whole";
+    // 5001 bytes joined: the line is cut at 4095 bytes and says so.
+    const size_t cut = text.find(std::string(2500, 'y') + "\t" + std::string(1000, 'z'));
+    ASSERT_NE(std::string::npos, cut);
+    const size_t lineStart = text.rfind('\n', cut) + 1;
+    const size_t lineEnd = text.find('\n', cut);
+    EXPECT_EQ(lineEnd + 1 - lineStart, 4095u);
+    EXPECT_EQ(text.substr(lineEnd - 8, 8), "\xE2\x80\xA6[cut]");
+}
+
+TEST_F(ScriptBinding, PrintReachesLogAndStdoutOnlyWithTheDeveloperSwitch) {
+    LogModule module;
+    ASSERT_TRUE(module.Init());
+    const std::string logDir = MakeScriptTempDir("print");
+    CCOpenLog(&module, logDir.c_str());
+    testing::internal::CaptureStdout();
+    Run("print('silent', 1)");
+    SetScriptPrintEnabled(true);
+    Run("print('hi', 1, nil)");
+    SetScriptPrintEnabled(false);
+    Run("print('silent again')");
+    const std::string out = testing::internal::GetCapturedStdout();
+    CCCloseLog();
+    module.Release();
+    std::ifstream in(logDir + "/client.log");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove_all(logDir);
+    EXPECT_EQ(out, "print: hi\t1\tnil\n");
+    EXPECT_NE(std::string::npos, text.find("lua (Info): print: hi\t1\tnil\n")) << text;
+    EXPECT_EQ(std::string::npos, text.find("silent")) << text;
 }
 
 class RecordingApp : public AppControl {

@@ -1,12 +1,15 @@
 // The calling protocol: argument and result letters, error paths, stack discipline.
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #include "eng/Node.h"
 #include "script/ScriptObjects.h"
 #include "script/ScriptRegistry.h"
 #include "ScriptTestSupport.h"
+#include "script/ScriptStop.h"
 
 namespace {
 
@@ -124,6 +127,42 @@ TEST_F(ScriptCall, MissingFunctionAndErrorsKeepTheStack) {
     EXPECT_TRUE(Logged("Call Function[boom] Error."));
     EXPECT_EQ(2, lua_gettop(L));
     EXPECT_EQ(2, lua_tointeger(L, -1));
+}
+
+TEST_F(ScriptCall, AMissingFunctionIsReportedOnceUntilItExists) {
+    const std::string missing = "CallFunctionDirectly Failed! FuncName:Tick is not exist!";
+    for (int frame = 0; frame < 5; ++frame) EXPECT_EQ(1, host_->CallFunctionDirectly("Tick", ""));
+    EXPECT_EQ(1, host_->CallFunctionDirectly("Other", ""));
+    EXPECT_EQ(1, Count(missing)) << "one line per name, not one per call";
+    EXPECT_TRUE(Logged("CallFunctionDirectly Failed! FuncName:Other is not exist!"));
+    Run("function Tick() end");
+    EXPECT_EQ(0, host_->CallFunctionDirectly("Tick", ""));
+    Run("Tick = nil");
+    EXPECT_EQ(1, host_->CallFunctionDirectly("Tick", ""));
+    EXPECT_EQ(1, host_->CallFunctionDirectly("Tick", ""));
+    EXPECT_EQ(2, Count(missing)) << "reported again once it was a function in between";
+}
+
+TEST_F(ScriptCall, AStopRequestFromAnotherThreadEndsAnEndlessLoop) {
+    // As a host with a watchdog sets it up: compiled loops never look at hooks.
+    SetScriptStopEnabled(true);
+    AttachStoppableState(L);
+    SetScriptStopEnabled(false);
+    Run("function Spin()\n  local n = 0\n  while true do n = n + 1 end\nend");
+    std::thread watchdog([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(RequestScriptStop("gamehost: time-out"));
+    });
+    lines_.clear();
+    EXPECT_EQ(-1, host_->CallFunctionDirectly("Spin", ""));
+    watchdog.join();
+    // The error names the loop's file and line, and the stack is reported as for any error.
+    EXPECT_TRUE(LoggedContaining(":3: gamehost: time-out")) << (lines_.empty() ? "" : lines_[0].second);
+    EXPECT_TRUE(LoggedContaining("Currentline: 3"));
+    EXPECT_EQ(ScriptStopLocation().substr(ScriptStopLocation().size() - 2), ":3");
+    // The hook is gone afterwards: the next call runs normally.
+    Run("function Fine() return 1 end");
+    EXPECT_EQ(0, host_->CallFunctionDirectly("Fine", ""));
 }
 
 TEST_F(ScriptCall, MessageHandlerReportsTheErrorThenTheStack) {

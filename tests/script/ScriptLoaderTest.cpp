@@ -98,8 +98,9 @@ TEST_F(ScriptLoader, RequireLooksUpEveryTemplateUntilOneHits) {
     EXPECT_EQ("a.b", Eval("loaded_name"));
 
     packages_.asked.clear();
-    EXPECT_EQ("error loading module 'c/d' from file 'c/d':\n\tc/d",
-              Eval("select(2, pcall(require, 'c.d')):match('error loading.*')"));
+    // Not found anywhere: the message names every place looked at.
+    EXPECT_EQ("module 'c.d' not found: x/c/d.lua, scripts/c/d.lua, y/c/d.lua, no script package in",
+              Eval("select(2, pcall(require, 'c.d')):match(\"module 'c.d' not found: .* in\")"));
     EXPECT_EQ((std::vector<std::string>{"x/c/d.lua", "scripts/c/d.lua", "y/c/d.lua"}), packages_.asked);
 }
 
@@ -119,7 +120,7 @@ TEST_F(ScriptLoader, LooseScriptsAreListedAtEachLoadAndStillWin) {
     EXPECT_EQ("loose n", Eval("require('sub.n')"));
     EXPECT_EQ("packaged only", Eval("require('only.packaged')"));
     const std::string missing = Eval("select(2, pcall(require, 'nope.x'))");
-    EXPECT_EQ(0u, missing.find("error loading module 'nope/x' from file 'nope/x'")) << missing;
+    EXPECT_EQ(0u, missing.find("module 'nope.x' not found: " + loose + "/nope/x.lua")) << missing;
 
     WriteTextFile(loose + "/late.lua", "return 'late'");
     EXPECT_EQ("false", Eval("pcall(require, 'late')"));

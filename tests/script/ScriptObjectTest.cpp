@@ -109,6 +109,37 @@ TEST_F(ScriptObject, CollectorReleasesNeverDeletes) {
     node->release();
 }
 
+TEST_F(ScriptObject, ColorLayersTakeASizeOrFillTheDesignArea) {
+    struct Case {
+        const char* script;
+        float width, height;
+    };
+    const Case cases[] = {
+        {"ColorLayer.create(255, 0, 0, 255, 100, 50)", 100, 50},
+        {"ColorLayer:create(255, 0, 0, 255, 100, 50)", 100, 50},
+        {"ColorLayer.create(255, 0, 0, 255)", 960, 640},
+        {"ColorLayer.create(255, 0, 0, 255, 100)", 960, 640},      // a width alone is no size
+        {"ColorLayer.create(255, 0, 0, 255, -4, 50)", 960, 640},   // nor a negative one
+        {"ColorLayer.create(1, 2, 3, 4, 0, 0)", 0, 0},
+    };
+    for (const Case& c : cases) {
+        Run(std::string("made = ") + c.script);
+        lua_getglobal(L, "made");
+        auto* layer = ToScriptObjectAs<eng::ColorLayer>(L, -1);
+        lua_pop(L, 1);
+        ASSERT_NE(nullptr, layer) << c.script;
+        EXPECT_FLOAT_EQ(c.width, layer->getContentSize().width) << c.script;
+        EXPECT_FLOAT_EQ(c.height, layer->getContentSize().height) << c.script;
+    }
+    Run("made:setContentSize(30, 20) made:setContentSize(-1, 5) made:setContentSize('x', 5)");
+    lua_getglobal(L, "made");
+    auto* layer = ToScriptObjectAs<eng::ColorLayer>(L, -1);
+    lua_pop(L, 1);
+    ASSERT_NE(nullptr, layer);
+    EXPECT_FLOAT_EQ(30, layer->getContentSize().width) << "bad sizes leave the last good one";
+    EXPECT_FLOAT_EQ(20, layer->getContentSize().height);
+}
+
 TEST_F(ScriptObject, SceneGraphFromScripts) {
     Run("scene = Scene.create() layer = ColorLayer.create(255, 300, -5) child = Node:create()"
         " scene:addChild(layer, 2, 7) layer:addChild(child) child:setVisible(false)"

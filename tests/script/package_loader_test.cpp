@@ -42,9 +42,9 @@ TEST_F(PackageLoaderTest, RequireFindsPackagedModulesByTemplate) {
     EXPECT_EQ(Require("top"), "ok:top");
     EXPECT_EQ(Eval("TOP_LOADS"), "1");
     std::string missing = Require("absent.module");
-    EXPECT_NE(missing.find("error loading module 'absent/module' from file 'absent/module'"),
-              std::string::npos)
-        << missing;
+    EXPECT_EQ(missing,
+              "err:module 'absent.module' not found: scripts/absent/module.lua, package scriptspak/game.pak, "
+              "package scriptspak/sub/more.pak");
 }
 
 TEST_F(PackageLoaderTest, FailingModulesFailAloneAndTheOthersLoad) {
@@ -62,6 +62,8 @@ TEST_F(PackageLoaderTest, FailingModulesFailAloneAndTheOthersLoad) {
     EXPECT_EQ(syntax.rfind("err:error loading module 'syntax' from file 'syntax':", 0), 0u) << syntax;
     std::string damaged = Require("zdamaged");
     EXPECT_EQ(damaged.rfind("err:error loading module 'zdamaged' from file 'zdamaged':", 0), 0u) << damaged;
+    EXPECT_NE(damaged.find("scripts/zdamaged.lua is in a script package but does not decode"), std::string::npos)
+        << damaged;
     EXPECT_EQ(Require("ok"), "ok:fine");
 }
 

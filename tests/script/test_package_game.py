@@ -78,6 +78,7 @@ class PackageGameTest(hostlib.HostCase):
         tree = packed.path("tree")
         for rel, text in files.items():
             packed.write(tree, rel, text)
+        os.makedirs(os.path.join(packed.root, "scriptspak"), exist_ok=True)
         pakbuild("build", os.path.join(packed.root, "scriptspak", "scripts.pak"), tree)
         packed_run = packed.run()
         self.assertCleanRun(packed_run)
@@ -129,6 +130,7 @@ class PackageGameTest(hostlib.HostCase):
         tree = world.path("tree")
         for rel, text in files.items():
             world.write(tree, rel, text)
+        os.makedirs(os.path.join(world.assets, "scriptspak"), exist_ok=True)
         pakbuild("build", os.path.join(world.assets, "scriptspak", "scripts.pak"), tree)
         run = world.run()
         self.assertCleanRun(run)

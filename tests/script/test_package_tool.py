@@ -72,6 +72,7 @@ class PakbuildTest(unittest.TestCase):
 
     def test_build_list_extract_round_trip(self):
         files = self.sources()
+        os.makedirs(self.path("out"))
         self.assertEqual(pakbuild("build", self.path("out/game.pak"), self.path("src")).returncode, 0)
         entries = pakwriter.read(read(self.path("out/game.pak")))
         paths = [e[0] for e in entries]
@@ -162,6 +163,33 @@ class PakbuildTest(unittest.TestCase):
             self.assertEqual(pakbuild("extract", self.path(name), self.path("x")).returncode, 1, name)
         self.assertEqual(pakbuild("list", self.path("absent.pak")).returncode, 1)
         self.assertEqual(pakbuild("build", self.path("o.pak"), self.path("absent")).returncode, 1)
+
+    def test_build_refuses_an_empty_source_and_a_missing_output_folder(self):
+        write(self.path("nolua/readme.txt"), "no scripts here")
+        write(self.path("src/a.lua"), "return 1\n")
+        cases = [
+            (self.path("o.pak"), self.path("nolua"), 1, "holds no .lua files"),
+            (self.path("missing/o.pak"), self.path("src"), 2, "output folder %s does not exist" % self.path("missing")),
+        ]
+        for out, source, code, message in cases:
+            proc = pakbuild("build", out, source)
+            self.assertEqual(proc.returncode, code, proc.stderr)
+            self.assertIn(message, proc.stderr)
+            self.assertFalse(os.path.exists(out))
+        self.assertFalse(os.path.exists(self.path("missing")), "no folder is made for a mistyped path")
+
+    def test_a_package_that_does_not_decode_names_the_file_and_the_likely_key(self):
+        write(self.path("src/a.lua"), "return 1\n")
+        self.assertEqual(pakbuild("build", "--key", "5", self.path("k.pak"), self.path("src")).returncode, 0)
+        for args in (["list", self.path("k.pak")], ["extract", self.path("k.pak"), self.path("x")]):
+            proc = pakbuild(*args)
+            self.assertEqual(proc.returncode, 1, args)
+            self.assertIn(self.path("k.pak") + ": index does not decode (wrong key?)", proc.stderr)
+        good = read(self.path("k.pak"))
+        write(self.path("flipped.pak"), good[:-1] + bytes([good[-1] ^ 0xFF]))
+        proc = pakbuild("list", "--key", "5", self.path("flipped.pak"))
+        self.assertEqual(proc.returncode, 1)
+        self.assertIn(self.path("flipped.pak") + ": entry scripts/a.lua does not decode", proc.stderr)
 
     def test_usage(self):
         helped = pakbuild("--help")

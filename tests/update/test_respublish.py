@@ -52,6 +52,35 @@ class RespublishTest(unittest.TestCase):
             with self.subTest(args=args):
                 self.assertEqual(self.run_tool(*args).returncode, 2)
 
+    def test_careless_arguments(self):
+        """Each refusal is one line naming respublish, and leaves no folder behind."""
+        self.put("/res/a.txt", b"a")
+        inside = os.path.join(self.content, "published")
+        missing = os.path.join(os.path.dirname(self.content), "no-content")
+        cases = [
+            ([self.content, self.published, "--base-url", "127.0.0.1:8080/"], 2, "--base-url 127.0.0.1:8080/ has no scheme"),
+            ([self.content, inside, "--base-url", "http://h/"], 2, "PUBLISHED_DIR %s is inside CONTENT_DIR" % inside),
+            ([self.content, self.content, "--base-url", "http://h/"], 2, "is inside CONTENT_DIR"),
+            ([missing, self.published, "--base-url", "http://h/"], 1, "%s is not a directory" % missing),
+        ]
+        for args, code, line in cases:
+            with self.subTest(args=args):
+                done = self.run_tool(*args)
+                self.assertEqual(done.returncode, code, done.stderr)
+                first = done.stderr.splitlines()[0]
+                self.assertTrue(first.startswith("respublish: "), done.stderr)
+                self.assertIn(line, first)
+                self.assertNotIn("packtool", done.stderr)
+                self.assertFalse(os.path.exists(self.published))
+                self.assertFalse(os.path.exists(inside))
+        self.assertEqual(sorted(os.listdir(self.content)), ["res"])
+
+        # Without --base-url it publishes, and says what the configuration then names.
+        done = self.run_tool(self.content, self.published)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("respublish: warning: no --base-url", done.stderr)
+        self.assertIn("@BASE_URL@", self.served("/mobile_config.php").decode())
+
     def test_refuses_paths_the_client_cannot_use(self):
         for vpath in ("/docs/readme.txt", "/res/with space.bin", "/version/remote/media.wvf",
                       "/version/remote/3_1.zip"):

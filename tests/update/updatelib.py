@@ -100,7 +100,8 @@ class Client:
 
     def launch(self, *extra, frames=None, timeout_ms=60000):
         """One gamehost run (virtual clock, 10 ms steps, a small frame); --frames N ends it at frame N."""
-        args = ["--size", "64x64"] + [str(a) for a in extra]
+        # The failure flows stay on the loading screen, as on a phone.
+        args = ["--size", "64x64", "--on-fatal", "wait"] + [str(a) for a in extra]
         if frames:
             args += ["--frames", str(frames)]
         return self.world.run(*args, timeout_ms=timeout_ms)
@@ -108,7 +109,7 @@ class Client:
     def launch_async(self, *extra, frames=None, timeout_ms=60000, step_ms=hostlib.STEP_MS):
         """The same run as a Popen, for tests that act on the server meanwhile."""
         args = [GAMEHOST, "--root", self.world.root, "--assets", self.world.assets, "--fixed-step",
-                str(step_ms), "--timeout-ms", str(timeout_ms), "--size", "64x64"] + [str(a) for a in extra]
+                str(step_ms), "--timeout-ms", str(timeout_ms), "--size", "64x64", "--on-fatal", "wait"] + [str(a) for a in extra]
         if frames:
             args += ["--frames", str(frames)]
         env = dict(os.environ, EGL_PLATFORM="surfaceless")

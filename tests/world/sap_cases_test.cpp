@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "diag/LogRepeats.h"
 #include "diag/LogTestSupport.h"
 #include "world/ArraySAP.h"
 
@@ -368,8 +369,9 @@ TEST_F(SweepAndPruneTest, IdSpaceRunsOutAtSixtyFiveThousandFiveHundredThirtySixB
 
     CCCloseLog();
     module.Release();
+    // Identical lines in a row are written once, then counted ("… repeated N times").
     int refusals = 0;
-    for (const std::string& line : SplitLines(ReadFile(dir + "/client.log"))) {
+    for (const std::string& line : ExpandLogRepeats(SplitLines(ReadFile(dir + "/client.log")))) {
         refusals += line.find("ArraySAP::AddObject refused") != std::string::npos;
     }
     EXPECT_EQ(refusals, 2);

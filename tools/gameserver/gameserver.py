@@ -155,9 +155,18 @@ def main():
     parser.add_argument("--seed", type=int, default=1, help="seed of the garbage mode")
     args = parser.parse_args()
 
+    if not 0 <= args.port <= 65535:
+        print("gameserver: --port %d is not a port number (0-65535)" % args.port, file=sys.stderr, flush=True)
+        return 2
     server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    server.bind(("127.0.0.1", args.port))
+    try:
+        server.bind(("127.0.0.1", args.port))
+    except OSError as error:
+        server.close()
+        print("gameserver: cannot listen on 127.0.0.1:%d: %s" % (args.port, error.strerror or error),
+              file=sys.stderr, flush=True)
+        return 1
     server.listen(1)
     port = server.getsockname()[1]
     if args.port_file:

@@ -13,10 +13,12 @@ namespace fs = std::filesystem;
 
 namespace packtool {
 
+const char* g_programName = "packtool";
+
 bool CollectContent(const std::string& dir, const std::string& prefix, std::vector<ContentFile>& out) {
     std::error_code error;
     if (!fs::is_directory(dir, error)) {
-        std::fprintf(stderr, "packtool: %s is not a directory\n", dir.c_str());
+        std::fprintf(stderr, "%s: %s is not a directory\n", g_programName, dir.c_str());
         return false;
     }
     fs::recursive_directory_iterator walk(dir, error), end;
@@ -25,14 +27,14 @@ bool CollectContent(const std::string& dir, const std::string& prefix, std::vect
         std::string rel = fs::relative(walk->path(), dir, error).generic_string();
         std::string vpath = PathTool::NormalizePath(prefix + "/" + rel);
         if (vpath.empty()) {
-            std::fprintf(stderr, "packtool: %s: its pack path would be longer than %zu bytes\n",
+            std::fprintf(stderr, "%s: %s: its pack path would be longer than %zu bytes\n", g_programName,
                          walk->path().c_str(), PathTool::kMaxPathLength);
             return false;
         }
         out.push_back({walk->path().string(), vpath});
     }
     if (error) {
-        std::fprintf(stderr, "packtool: cannot walk %s: %s\n", dir.c_str(), error.message().c_str());
+        std::fprintf(stderr, "%s: cannot walk %s: %s\n", g_programName, dir.c_str(), error.message().c_str());
         return false;
     }
     std::sort(out.begin(), out.end(), [](const ContentFile& a, const ContentFile& b) { return a.vpath < b.vpath; });
@@ -43,11 +45,11 @@ bool ReadWholeFile(const std::string& file, std::string& bytes) {
     std::ifstream in(file, std::ios::binary);
     if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (!in && !in.eof()) {
-        std::fprintf(stderr, "packtool: cannot read %s\n", file.c_str());
+        std::fprintf(stderr, "%s: cannot read %s\n", g_programName, file.c_str());
         return false;
     }
     if (bytes.size() > size_t(INT_MAX)) {
-        std::fprintf(stderr, "packtool: %s is too big for a pack\n", file.c_str());
+        std::fprintf(stderr, "%s: %s is too big for a pack\n", g_programName, file.c_str());
         return false;
     }
     return true;

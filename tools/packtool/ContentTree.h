@@ -5,6 +5,10 @@
 
 namespace packtool {
 
+// The program named at the start of every message of the shared pieces:
+// "packtool" unless the program using them says otherwise.
+extern const char* g_programName;
+
 struct ContentFile {
     std::string file;   // where it is on disk
     std::string vpath;  // prefix + "/" + its path below the content directory, normalized

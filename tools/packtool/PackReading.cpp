@@ -11,7 +11,7 @@ namespace packtool {
 PackDbHandle OpenPackForReading(const std::string& path) {
     std::string why;
     PackDbHandle db = Sqlite3Tool::OpenDbForReading(path, why);
-    if (!db) std::fprintf(stderr, "packtool: %s is not a readable pack database: %s\n", path.c_str(), why.c_str());
+    if (!db) std::fprintf(stderr, "packtool: %s: %s\n", path.c_str(), why.c_str());
     return db;
 }
 

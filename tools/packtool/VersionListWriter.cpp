@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ContentTree.h"
 #include "resource/pack/LooseFileIo.h"
 #include "resource/pack/VersionListFormat.h"
 
@@ -29,7 +30,7 @@ bool WriteVersionList(const std::string& path, std::vector<VersionListEntry> ent
         name += wvf::kNameSize;
     }
     if (!WriteLooseFile(path, bytes.data(), int(bytes.size()), 1)) {
-        std::fprintf(stderr, "packtool: cannot write %s\n", path.c_str());
+        std::fprintf(stderr, "%s: cannot write %s\n", g_programName, path.c_str());
         return false;
     }
     return true;

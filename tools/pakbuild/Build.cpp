@@ -60,8 +60,19 @@ int Build(const Options& options) {
         std::fprintf(stderr, "pakbuild: %s is not a directory\n", root.c_str());
         return kBadInput;
     }
+    // Written only into a folder that is there: a mistyped output path should
+    // not quietly grow a tree of folders.
+    const std::string parent = PathTool::GetParentPath(outPath);
+    if (!parent.empty() && (stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+        std::fprintf(stderr, "pakbuild: the output folder %s does not exist\n", parent.c_str());
+        return kUsage;
+    }
     std::vector<std::string> files;
     if (!Walk(root, "", files)) return kBadInput;
+    if (files.empty()) {
+        std::fprintf(stderr, "pakbuild: %s holds no .lua files\n", root.c_str());
+        return kBadInput;
+    }
     // Byte-wise order (the prefix is common to all), so the same input gives the same bytes.
     std::sort(files.begin(), files.end());
     std::vector<package::PackageEntry> entries;
@@ -87,10 +98,8 @@ int Build(const Options& options) {
         return kBadInput;
     }
     // Written beside the target and renamed, so a reader never sees half a package.
-    std::string parent = PathTool::GetParentPath(outPath);
     std::string temp = outPath + ".tmp";
-    if ((!parent.empty() && !PathTool::CreateDirectories(parent)) ||
-        !PathTool::SaveDataToFile(temp, bytes.data(), bytes.size()) ||
+    if (!PathTool::SaveDataToFile(temp, bytes.data(), bytes.size()) ||
         std::rename(temp.c_str(), outPath.c_str()) != 0) {
         std::fprintf(stderr, "pakbuild: cannot write %s: %s\n", outPath.c_str(), std::strerror(errno));
         std::remove(temp.c_str());

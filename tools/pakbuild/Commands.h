@@ -27,8 +27,9 @@ int Extract(const Options& options);
 // Reads and validates a package file; prints the reason and returns false when it is bad.
 bool LoadPackage(const std::string& path, uint32_t key, std::vector<unsigned char>& bytes,
                  package::ParsedPackage& parsed);
-// Decodes one entry of a loaded package; prints the reason and returns false when it does not decode.
-bool DecodeEntry(const std::vector<unsigned char>& bytes, const package::ParsedPackage& parsed,
+// Decodes one entry of the package loaded from path; prints the reason and
+// returns false when it does not decode.
+bool DecodeEntry(const std::string& path, const std::vector<unsigned char>& bytes, const package::ParsedPackage& parsed,
                  const package::ScriptFileHeader& entry, uint32_t key, std::vector<unsigned char>& plain);
 
 }  // namespace pakbuild

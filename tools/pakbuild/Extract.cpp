@@ -48,7 +48,7 @@ int Extract(const Options& options) {
     }
     std::vector<unsigned char> plain;
     for (size_t i = 0; i < parsed.records.size(); ++i) {
-        if (!DecodeEntry(bytes, parsed, parsed.records[i], options.key, plain)) return kBadInput;
+        if (!DecodeEntry(options.args[0], bytes, parsed, parsed.records[i], options.key, plain)) return kBadInput;
         if (!PathTool::SaveDataToFile(targets[i], plain.data(), plain.size())) {
             std::fprintf(stderr, "pakbuild: cannot write %s\n", targets[i].c_str());
             return kBadInput;

@@ -16,7 +16,7 @@ int List(const Options& options) {
     if (!LoadPackage(options.args[0], options.key, bytes, parsed)) return kBadInput;
     std::vector<unsigned char> plain;
     for (const package::ScriptFileHeader& entry : parsed.records) {
-        if (!DecodeEntry(bytes, parsed, entry, options.key, plain)) return kBadInput;
+        if (!DecodeEntry(options.args[0], bytes, parsed, entry, options.key, plain)) return kBadInput;
         PathHashInfo hash = PathTool::GetPathHashInfo(PathTool::NormalizePath(entry.path));
         std::string md5 =
             Md5HexLower(std::string_view(reinterpret_cast<const char*>(plain.data()), plain.size()));

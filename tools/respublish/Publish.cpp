@@ -112,6 +112,9 @@ bool WriteConfig(const PublishOptions& options, int version) {
 }  // namespace
 
 int Publish(const PublishOptions& options) {
+    // The content first: a run refused for its input leaves no folder behind.
+    std::vector<ServedFile> files;
+    if (!ReadContent(options, files)) return kBad;
     std::error_code error;
     fs::create_directories(options.published, error);
     if (!fs::is_directory(options.published, error)) {
@@ -121,8 +124,6 @@ int Publish(const PublishOptions& options) {
     PublishState old;
     const std::string statePath = StateFilePath(options.published);
     if (!LoadState(statePath, old)) return kBad;
-    std::vector<ServedFile> files;
-    if (!ReadContent(options, files)) return kBad;
 
     const int next = old.version + 1;
     PublishState now;

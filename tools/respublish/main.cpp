@@ -1,10 +1,13 @@
 // respublish: publishes a content folder as the next version of a resource server.
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "ContentTree.h"
 #include "Publish.h"
 #include "ServerAnswers.h"
 #include "resource/PathTool.h"
@@ -85,6 +88,26 @@ bool ParsePriority(const std::string& text, std::pair<std::string, int>& out) {
     return true;
 }
 
+// "scheme://rest": the client joins paths to it, so it must be a whole URL.
+bool HasScheme(const std::string& url) {
+    const size_t colon = url.find("://");
+    if (colon == std::string::npos || colon == 0 || colon + 3 == url.size()) return false;
+    for (size_t i = 0; i < colon; ++i)
+        if (!std::isalpha(static_cast<unsigned char>(url[i]))) return false;
+    return true;
+}
+
+// Whether inner is outer or lies below it (both as they resolve on disk).
+bool IsInside(const std::string& inner, const std::string& outer) {
+    std::error_code ignored;
+    const std::filesystem::path in = std::filesystem::weakly_canonical(inner, ignored);
+    const std::filesystem::path out = std::filesystem::weakly_canonical(outer, ignored);
+    auto o = out.begin(), i = in.begin();
+    for (; o != out.end() && !o->empty(); ++o, ++i)
+        if (i == in.end() || *i != *o) return false;
+    return true;
+}
+
 bool ParseSetting(const std::string& text, std::pair<std::string, std::string>& out) {
     size_t eq = text.find('=');
     if (eq == std::string::npos) return false;
@@ -95,7 +118,9 @@ bool ParseSetting(const std::string& text, std::pair<std::string, std::string>& 
 }  // namespace
 
 int main(int argc, char** argv) {
+    packtool::g_programName = "respublish";
     respublish::PublishOptions options;
+    bool baseUrlGiven = false;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -122,7 +147,9 @@ int main(int argc, char** argv) {
         }
         if (arg == "--base-url") {
             if (value.empty()) return Usage("--base-url needs a URL");
+            if (!HasScheme(value)) return Usage("--base-url " + value + " has no scheme (e.g. http://127.0.0.1:8080/)");
             options.baseUrl = value;
+            baseUrlGiven = true;
         } else if (arg == "--diff-key") {
             if (!ParseKey(value, options.diffKey)) return Usage("--diff-key needs a 32-bit number (0x... or decimal)");
         } else if (arg == "--priority") {
@@ -144,5 +171,12 @@ int main(int argc, char** argv) {
     options.content = positional[0];
     options.published = positional[1];
     while (options.published.size() > 1 && options.published.back() == '/') options.published.pop_back();
+    // Published files inside the content would be published again as content.
+    if (IsInside(options.published, options.content))
+        return Usage("PUBLISHED_DIR " + options.published + " is inside CONTENT_DIR " + options.content);
+    if (!baseUrlGiven)
+        std::fprintf(stderr,
+                     "respublish: warning: no --base-url; mobile_config.php names the server as @BASE_URL@ "
+                     "until that text is replaced\n");
     return respublish::Publish(options);
 }

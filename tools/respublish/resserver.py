@@ -102,22 +102,41 @@ class ResServer(nginxrun.NginxProcess):
         self.remove()
 
 
+def fail(why, code=1):
+    print("resserver: %s" % why, file=sys.stderr, flush=True)
+    sys.exit(code)
+
+
 def main():
     parser = argparse.ArgumentParser(description="Serve a respublish folder with nginx on 127.0.0.1.")
     parser.add_argument("published")
-    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--port", default="0", help="the port to listen on (default 0: a free one)")
     args = parser.parse_args()
-    server = ResServer(args.published).start(args.port or None)
+    port = int(args.port) if args.port.isdigit() else -1
+    if not 0 <= port <= 65535:
+        fail("--port %s is not a port number (0-65535)" % args.port, 2)
+    if not os.path.isdir(args.published):
+        fail("%s is not a folder" % args.published, 2)
+    server = ResServer(args.published)
+    try:
+        server.start(port or None)
+    except RuntimeError as error:
+        server.stop()
+        fail(str(error).splitlines()[0])
     # A plain kill of this script stops nginx too.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
     print(server.base_url(), flush=True)
+    asked_to_stop = False
     try:
         while server.running():
             time.sleep(0.5)
-    except KeyboardInterrupt:
-        pass
-    finally:
-        server.stop()
+    except (KeyboardInterrupt, SystemExit):
+        asked_to_stop = True
+    log = server.error_log().strip().splitlines()
+    server.stop()
+    if not asked_to_stop:
+        # nginx ended by itself: say why.
+        fail("nginx stopped: %s" % (log[-1] if log else "no reason given"))
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@
 
 namespace eng {
 
+class ActionRunner;
 class GLView;
 class Scheduler;
 class Scene;
@@ -29,6 +30,8 @@ public:
     GLView* getOpenGLView() const { return glView_; }
     void setOpenGLView(GLView* view);  // not owned
     Scheduler* getScheduler() const { return scheduler_; }
+    // Steps the nodes' actions once per main loop, right after the scheduled updates.
+    ActionRunner* getActionRunner() const { return actionRunner_; }
     KeypadDispatcher* getKeypadDispatcher() const { return keypad_; }
 
     // Scene stack. The stack retains its scenes; a replaced or popped scene is
@@ -54,7 +57,7 @@ public:
     void resume();
     bool isPaused() const { return paused_; }
 
-    // One frame: dt from the clock, scheduler, scene swap, clear and visit,
+    // One frame: dt from the clock, scheduler, actions, scene swap, clear and visit,
     // stats counters, swap buffers and ++frames, the manual-update hook, pool drain.
     void mainLoop();
     unsigned getTotalFrames() const { return totalFrames_; }
@@ -62,6 +65,9 @@ public:
 
     // Design size (the GL view's design resolution, or its frame size without one).
     Size getWinSize() const;
+    // How far cameras stand from the z = 0 plane they look at; fixed for the run.
+    static constexpr float kEyeDistance = 554.256f;
+    float getEyeDistance() const { return kEyeDistance; }
     // Drops cached textures and sprite frames that nothing uses.
     void purgeCachedData();
 
@@ -93,6 +99,7 @@ private:
 
     GLView* glView_ = nullptr;
     Scheduler* scheduler_;
+    ActionRunner* actionRunner_;
     KeypadDispatcher* keypad_;
     std::vector<Scene*> stack_;
     Scene* runningScene_ = nullptr;

@@ -21,6 +21,12 @@ struct Mat4 {
     static Mat4 scale(float sx, float sy, float sz = 1);
     static Mat4 rotationZ(float degrees);
     Mat4 operator*(const Mat4& o) const;
+
+    // Right-handed rotation by degrees about the axis (x, y, z); identity for a
+    // zero axis.
+    static Mat4 rotationAxis(float x, float y, float z, float degrees);
+    // The inverse; identity when the matrix is singular.
+    Mat4 inverse() const;
 };
 
 }  // namespace eng

@@ -14,7 +14,9 @@ enum class MatrixMode { ModelView, Projection };
 
 class MatrixStack {
 public:
-    // ortho(-w/2, w/2, -h/2, h/2): the design area centred on the origin.
+    // ortho(-w/2, w/2, -h/2, h/2): the design area centred on the origin. View
+    // depths from -(2 x eye distance + 1024) to +1024 are kept, so cameras up to
+    // twice the eye distance from their plane see it.
     static Mat4 centredOrtho(Size size);
     // The view of a plain scene: its origin at the bottom-left of the design area.
     static Mat4 bottomLeftView(Size size);

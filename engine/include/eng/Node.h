@@ -1,12 +1,16 @@
 #pragma once
 // Scene-graph nodes: a z-ordered child list and a 2D transform.
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "eng/DrawTypes.h"
 #include "eng/Geometry.h"
 #include "eng/Ref.h"
 
 namespace eng {
+
+class NodeAction;
 
 class Node : public Ref {
 public:
@@ -22,6 +26,7 @@ public:
     void removeAllChildren();
     Node* getChildByTag(int tag) const;
     const std::vector<Node*>& getChildren() const { return children_; }
+    size_t getChildrenCount() const { return children_.size(); }
     Node* getParent() const { return parent_; }
     int getZOrder() const { return z_; }
     // Moves the node among its siblings; it goes last among those of equal z.
@@ -58,16 +63,58 @@ public:
     virtual void onEnter();
     virtual void onExit();
     bool isRunning() const { return running_; }
-    // Stops the node's scheduled work; called when it leaves the tree for good.
+    // Stops the node's scheduled work and its actions; called when it leaves the
+    // tree for good.
     virtual void cleanup();
+
+    // Runs action on this node through the frame driver's action runner (its
+    // first step comes in the next action pass) and returns it. An action that
+    // is running already is refused (nothing changes).
+    NodeAction* runAction(NodeAction* action);
+    // Stops one of this node's actions; nothing for an action of another node.
+    void stopAction(NodeAction* action);
+    void stopAllActions();
+    // The first running action with the tag.
+    void stopActionByTag(int tag);
+    NodeAction* getActionByTag(int tag) const;
+    unsigned getRunningActionCount() const;
 
     // Schedules this->update(dt) with the frame driver's scheduler; the update is
     // paused while the node is not running (onEnter resumes it, onExit pauses it).
     void scheduleUpdate(int priority = 0);
     void unscheduleUpdate();
 
+    // --- What scenes that cull and pick their nodes keep on them ---
+    static constexpr uint32_t kNoStructureId = 0xFFFFFFFFu;
+    // Whether the node takes part in visibility culling (its group sets it).
+    void setCullEnabled(bool on) { cull_ = on; }
+    bool isCullEnabled() const { return cull_; }
+    // The node's box id in its scene's culling structure, or kNoStructureId.
+    uint32_t getStructureId() const { return structureId_; }
+    void setStructureId(uint32_t id) { structureId_ = id; }
+    // The frame counter of the last frame the node was found visible in.
+    unsigned getVisitStamp() const { return visitStamp_; }
+    void setVisitStamp(unsigned stamp) { visitStamp_ = stamp; }
+    // Bits a pick query's mask must share with the node (all bits by default).
+    void setPickMask(uint32_t mask) { pickMask_ = mask; }
+    uint32_t getPickMask() const { return pickMask_; }
+    // Where the node stands for front-to-back ordering of picks: its position
+    // unless a node class says otherwise.
+    virtual Vec2 getPosForZOrder() const { return position_; }
+    // The transform into the coordinates of the tree's root (the root's own
+    // transform is not applied: a scene is the world).
+    Mat4 nodeToWorldTransform() const;
+    // The content rectangle (0, 0)-(content size) through nodeToWorldTransform, as a box.
+    Rect getBoundingBoxInWorld() const;
+    // Grows with every change of position, anchor, size, scale or rotation of
+    // this node or its ancestors, and when the node joins a parent.
+    uint64_t chainTransformStamp() const;
+    // Told when a child leaves it (removeChild, removeAllChildren), before the child is released.
+    virtual void onChildRemoved(Node* child) {}
+
 protected:
     Node() = default;
+    void touchTransform();
     std::vector<Node*> children_;
     Node* parent_ = nullptr;
 
@@ -82,6 +129,11 @@ private:
     float scaleX_ = 1, scaleY_ = 1, rotation_ = 0;
     bool visible_ = true;
     bool running_ = false;
+    bool cull_ = false;
+    uint32_t structureId_ = kNoStructureId;
+    unsigned visitStamp_ = 0;
+    uint32_t pickMask_ = 0xFFFFFFFFu;
+    uint64_t transformStamp_ = 0;
     void sortChildren();
 };
 
@@ -97,10 +149,12 @@ public:
     const char* ScriptTypeName() const override { return "Layer"; }
 };
 
-// A layer filled with one colour over the design size.
+// A layer filled with one colour over its content size (anchored at its
+// lower-left corner).
 class ColorLayer : public Layer {
 public:
     static ColorLayer* create(Color4B color);  // sized to the design size
+    static ColorLayer* create(Color4B color, float width, float height);
     const char* ScriptTypeName() const override { return "ColorLayer"; }
     void setColor(Color4B color) { color_ = color; }
     Color4B getColor() const { return color_; }

@@ -18,6 +18,16 @@ struct QuadDraw {
     Texture2D* texture = nullptr;
     GLProgram* program = nullptr;
     BlendFunc blend;
+    // Uniforms set before the quads are drawn: up to two floats and one colour
+    // (names must outlive the next flush; string literals do). A draw that sets
+    // any is queued as one object, its quads drawn together.
+    int floatUniformCount = 0;
+    const char* floatUniformNames[2] = {nullptr, nullptr};
+    float floatUniformValues[2] = {0, 0};
+    const char* colorUniformName = nullptr;  // none when null
+    float colorUniform[4] = {1, 1, 1, 1};
+
+    bool hasUniforms() const { return floatUniformCount > 0 || colorUniformName != nullptr; }
 };
 
 class RenderSink {

@@ -35,10 +35,11 @@ public:
 
     void visit(const Mat4& parentTransform) override;
 
-private:
+protected:
     RenderTexture() = default;
     bool init(int width, int height);
 
+private:
     Texture2D* texture_ = nullptr;
     Sprite* sprite_ = nullptr;
     unsigned framebuffer_ = 0;

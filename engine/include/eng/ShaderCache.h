@@ -14,6 +14,9 @@ class GLProgram;
 constexpr const char* kShaderPositionTextureColorNMVP = "ShaderPositionTextureColorNMVP";
 constexpr const char* kShaderPositionGray = "ShaderPositionGray";
 constexpr const char* kShaderPositionRed = "ShaderPositionRed";
+// Text labels' outline and shadow (both black, with steps of one texel).
+constexpr const char* kShaderSpriteStroke = "ShaderSpriteStroke";
+constexpr const char* kShaderSpriteShadow = "ShaderSpriteShadow";
 
 class ShaderCache {
 public:

@@ -31,9 +31,21 @@ public:
     // Keeps the texture rectangle when the new texture is at least as large; else the whole texture.
     void setTexture(Texture2D* texture);
     Texture2D* getTexture() const { return texture_; }
-    // The rectangle shown, in texture pixels from the top-left; the content size follows it.
+    // The rectangle shown, in texture pixels from the top-left; the content size
+    // follows it. A frame's offset and mirror mark no longer apply.
     void setTextureRect(const Rect& rect);
     const Rect& getTextureRect() const { return rect_; }
+    // Shows the frame: its texture and rectangle (texture coordinates from x to
+    // x + w and y to y + h, so a negative size mirrors that axis), its untrimmed
+    // size as the content size with the picture centred in it and moved by the
+    // frame's offset (y up), mirrored left to right when the frame is marked so
+    // (together with the sprite's own flip). Nothing for a null frame.
+    void setDisplayFrame(SpriteFrame* frame);
+    // Where the picture sits in the content box: the frame offset (zero for a plain rectangle).
+    Vec2 getFrameOffset() const { return frameOffset_; }
+    bool isFrameMirrored() const { return frameMirrored_; }
+    // Shows nothing: no texture, texture rectangle (0, 0, 0, 0); the content size is kept.
+    void clearPicture();
     void setFlipX(bool flip);
     void setFlipY(bool flip);
     bool isFlipX() const { return flipX_; }
@@ -62,6 +74,15 @@ public:
 
     void draw(const Mat4& transform) override;
 
+    // Picking: by the bounding box only, or (the default) by the texture's hit
+    // mask where it has one.
+    void setPickByBox(bool on) { pickByBox_ = on; }
+    bool isPickByBox() const { return pickByBox_; }
+    // Whether a point in node space (points from the bottom-left of the content)
+    // hits the sprite: inside its content and, unless picked by box, on an
+    // opaque texel of a texture that has a hit mask.
+    bool hitTestLocal(float x, float y) const;
+
 protected:
     Sprite() = default;
     bool initWithTexture(Texture2D* texture, const Rect& rect);
@@ -71,6 +92,9 @@ private:
 
     Texture2D* texture_ = nullptr;
     Rect rect_;
+    Vec2 frameOffset_;
+    Vec2 quadOrigin_;  // the picture's lower-left corner in the content box
+    bool frameMirrored_ = false;
     bool flipX_ = false, flipY_ = false;
     Color3B color_;
     uint8_t opacity_ = 255;
@@ -80,6 +104,7 @@ private:
     bool ownProgram_ = false;
     V3F_C4B_T2F_Quad quad_;
     unsigned quadChanges_ = 0;
+    bool pickByBox_ = false;
     // What the last draw queued; read by the render sink until its next flush.
     V3F_C4B_T2F_Quad clipQuad_;
     QuadDraw queued_;

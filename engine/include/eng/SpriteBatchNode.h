@@ -36,8 +36,10 @@ public:
     // nodes are skipped with their subtrees) and queues their quads at once.
     void visit(const Mat4& parentTransform) override;
 
-private:
+protected:
     SpriteBatchNode() = default;
+
+private:
     void collect(Node* node, const Mat4& parentTransform);
 
     Texture2D* texture_ = nullptr;

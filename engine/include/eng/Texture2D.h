@@ -4,6 +4,7 @@
 // because GL keeps them per texture object, not per draw.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "eng/DrawTypes.h"
 #include "eng/Geometry.h"
@@ -49,15 +50,24 @@ public:
 
     static bool isPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
 
+    // Pixel picking: a texture made from pixels while the frame driver's
+    // pixelPickMode is on (and, with pixelPickMatchKeys, whose name holds one
+    // of the keys) keeps one bit per texel, set where alpha is at least 128.
+    bool hasHitMask() const { return !hitMask_.empty(); }
+    // Whether texel (x, y), counted from the top-left, is opaque; false outside or without a mask.
+    bool hitTest(int x, int y) const;
+
 private:
     Texture2D() = default;
     bool upload(const uint8_t* rgba, int width, int height);
+    void keepHitMask(const uint8_t* rgba);
 
     unsigned name_ = 0;
     uint64_t contextSerial_ = 0;
     int width_ = 0, height_ = 0;
     std::string debugName_;
     TexAddress requested_, applied_;
+    std::vector<uint8_t> hitMask_;
 };
 
 }  // namespace eng

@@ -3,16 +3,12 @@
 #include "app/FrameServices.h"
 #include "diag/Log.h"
 #include "eng/Ref.h"
+#include "particle/ParticleDataManager.h"
 #include "resource/service/ResService.h"
+#include "sprite/CCResCspriteManager.h"
+#include "sprite/TexDecoder.h"
 
 namespace {
-
-class SpriteResManagerStub final : public eng::Ref, public ISpriteResManager {
-public:
-    void SetDelayReleaseMemory(int megabytes) override {
-        CCLog(4, "SpriteResManagerStub::SetDelayReleaseMemory %d", megabytes);
-    }
-};
 
 // A service with nothing to do each frame yet.
 class IdleServiceStub final : public eng::Ref {
@@ -35,13 +31,25 @@ eng::Ref* CreateResService() {
 }
 
 eng::Ref* CreateTextureDecoder() {
-    auto* decoder = new IdleServiceStub("TextureDecoderStub");
-    CCLog(4, "TextureDecoderStub::Start");
+    // A decoder made earlier through sharedTexDecoder() stays the only one.
+    TexDecoder* decoder = TexDecoder::Existing();
+    if (decoder) {
+        decoder->retain();
+    } else {
+        decoder = TexDecoder::sharedTexDecoder();
+    }
+    decoder->Start();
     return decoder;
 }
 
 eng::Ref* CreateSpriteResManager() {
-    return new SpriteResManagerStub();
+    CCResCspriteManager* manager = CCResCspriteManager::Existing();
+    if (manager) {
+        manager->retain();
+    } else {
+        manager = CCResCspriteManager::sharedCCResCspriteManger();
+    }
+    return manager;
 }
 
 eng::Ref* CreateSkeletonManager() {
@@ -53,5 +61,8 @@ eng::Ref* CreateMeshManager() {
 }
 
 eng::Ref* CreateParticleDataManager() {
-    return new IdleServiceStub("ParticleDataManagerStub");
+    // Shared with SharedParticleDataMgr(), as the resource service is.
+    CCParticleDataManager* manager = CCParticleDataManager::SharedParticleDataMgr();
+    manager->retain();
+    return manager;
 }

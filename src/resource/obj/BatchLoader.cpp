@@ -9,6 +9,11 @@ BatchItemLoaderFactory& Factory() {
     return factory;
 }
 
+std::function<void(std::function<void()>)>& EmptyBatchCall() {
+    static std::function<void(std::function<void()>)> schedule;
+    return schedule;
+}
+
 }  // namespace
 
 // Reports index i of its batch. It may be freed after the batch is gone (a
@@ -53,10 +58,24 @@ BatchLoader::~BatchLoader() {
     for (IBatchItemLoader* loader : loaders_) delete loader;
 }
 
+void BatchLoader::SetEmptyBatchCall(std::function<void(std::function<void()>)> schedule) {
+    EmptyBatchCall() = std::move(schedule);
+}
+
 void BatchLoader::startBatchLoad(IBatchLoadListner* listener) {
-    if (names_.empty() || started_) return;
+    if (started_) return;
     started_ = true;
     listener_ = listener;
+    if (names_.empty()) {
+        // Told later, never inside this call; the batch stays alive until then.
+        if (!EmptyBatchCall()) return;
+        retain();
+        EmptyBatchCall()([this] {
+            Finish();
+            release();
+        });
+        return;
+    }
     const size_t count = names_.size();
     objects_.assign(count, nullptr);
     finished_flags_.assign(count, false);
@@ -91,6 +110,7 @@ void BatchLoader::OnItemFinished(size_t index, ResObj* obj) {
 void BatchLoader::Finish() {
     for (size_t i = 0; i < objects_.size(); ++i)
         if (!objects_[i] && loaders_[i]) objects_[i] = loaders_[i]->GetObject();
-    if (listener_) listener_->batchLoadFinish(objects_.data(), static_cast<int>(objects_.size()));
+    if (listener_)
+        listener_->batchLoadFinish(objects_.empty() ? nullptr : objects_.data(), static_cast<int>(objects_.size()));
     if (delete_when_done_) release();
 }

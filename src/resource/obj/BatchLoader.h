@@ -2,6 +2,7 @@
 // Waits for a list of objects (sprites) at once and hands them over together,
 // in name order, once every one finished loading. Destroying it drops its
 // item loaders, so its objects are let go.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,9 +21,13 @@ public:
     // How item loaders are made; the sprite kind installs its loader here.
     // An empty factory leaves every batch without loaders (a level-1 line).
     static void SetItemLoaderFactory(BatchItemLoaderFactory factory);
+    // How an empty batch reports: call is run once in a later update (the
+    // sprite kind runs it in its manager's next update). Unset, an empty batch
+    // reports nothing.
+    static void SetEmptyBatchCall(std::function<void(std::function<void()> call)> schedule);
 
     // Starts loading every name; listener (not owned) is told once all finished.
-    // Nothing happens for an empty list. Called once.
+    // An empty list tells it in a later update, with no objects. Called once.
     void startBatchLoad(IBatchLoadListner* listener);
 
     size_t FinishedCount() const { return finished_; }

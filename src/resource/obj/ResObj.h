@@ -168,6 +168,8 @@ protected:
     void OnRefCountZero(bool immediate);
 
     void SetPresentAsync(bool async) { present_async_ = async; }
+    // Drops the raw stream (a kind that failed on its bytes keeps nothing of them).
+    void DropRawStream() { FreeRawStream(); }
     void SetOwnerCount(int32_t count) { owner_count_ = count; }
     void SetLoadState(int32_t state) { state_ = state; }
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "resource/MemTool.h"
 #include "resource/PathTool.h"
 
 void BaseFilePack::SetVirtualRootPathList(const std::vector<std::string>& roots) {
@@ -18,4 +19,11 @@ bool BaseFilePack::MatchesRoot(std::string_view path) const {
     for (const std::string& root : root_list_)
         if (lowered.compare(0, root.size(), root) == 0) return true;
     return false;
+}
+
+bool BaseFilePack::HasFile(const RealPathInfo& info) {
+    ResLoadInfo read = ReadFile(info);
+    const bool found = read.result == RES_LOAD_SUCCESS;
+    MemTool::FreeResLoadInfo(read);
+    return found;
 }

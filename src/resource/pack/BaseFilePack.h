@@ -27,6 +27,8 @@ public:
                                   bool& has_remote, int& remote_version, bool& try_remote) = 0;
     // The bytes of one file: result 0 (data, possibly none), 1 cannot be opened, 2 not found.
     virtual ResLoadInfo ReadFile(const RealPathInfo& info) = 0;
+    // Whether ReadFile would find the file; this base reads it to know.
+    virtual bool HasFile(const RealPathInfo& info);
     // Stores the bytes and, for versioned packs, their version row.
     virtual bool WriteFile(const RealPathInfo& info, const unsigned char* data, int len, int version,
                            std::string md5) = 0;

@@ -29,6 +29,11 @@ ResLoadInfo DevelopFilePack::ReadFile(const RealPathInfo& info) {
     return out;
 }
 
+bool DevelopFilePack::HasFile(const RealPathInfo& info) {
+    std::string file;
+    return LocateLooseFile(info.path, game_root_, temp_root_, true, file) && IsLooseFile(file);
+}
+
 bool DevelopFilePack::WriteFile(const RealPathInfo& info, const unsigned char* data, int len, int version,
                                 std::string md5) {
     std::string file;

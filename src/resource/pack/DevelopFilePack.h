@@ -16,6 +16,7 @@ public:
     using BaseFilePack::QueryVersionInfo;
     // As a loose-file pack without the application package: missing gives 2.
     ResLoadInfo ReadFile(const RealPathInfo& info) override;
+    bool HasFile(const RealPathInfo& info) override;
     // Writes the file under the game root; no version is recorded.
     bool WriteFile(const RealPathInfo& info, const unsigned char* data, int len, int version,
                    std::string md5) override;

@@ -1,6 +1,7 @@
 #include "resource/pack/LooseFileIo.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -28,6 +29,11 @@ int ReadLooseFile(const std::string& file, ResLoadInfo& info) {
     }
     std::fclose(in);
     return result;
+}
+
+bool IsLooseFile(const std::string& file) {
+    struct stat st;
+    return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(file.c_str(), R_OK) == 0;
 }
 
 bool WriteLooseFile(const std::string& file, const unsigned char* data, int len, int logLevel) {

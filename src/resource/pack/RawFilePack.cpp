@@ -40,6 +40,14 @@ ResLoadInfo RawFilePack::ReadFile(const RealPathInfo& info) {
     return out;
 }
 
+bool RawFilePack::HasFile(const RealPathInfo& info) {
+    std::string file;
+    if (!LocateLooseFile(info.path, game_root_, temp_root_, true, file)) return false;
+    if (IsLooseFile(file)) return true;
+    // ReadFile turns to the package only when nothing at all is there.
+    return !PathTool::IsFileExsit(file) && eng::FileUtils::shared().isFileExist(PathTool::TrimSlash(info.path));
+}
+
 bool RawFilePack::WriteImpl(const RealPathInfo& info, const unsigned char* data, int len) {
     std::string file;
     return LocateLooseFile(info.path, game_root_, temp_root_, false, file) && WriteLooseFile(file, data, len, 1);

@@ -14,6 +14,8 @@ public:
     // root give result 1. The packaged bytes are copied into a request buffer too,
     // so MemTool::FreeResLoadInfo releases whatever this returns.
     ResLoadInfo ReadFile(const RealPathInfo& info) override;
+    // The same places, without reading: a regular file or a packaged one.
+    bool HasFile(const RealPathInfo& info) override;
     // Writes the file under the game root (no "/%tmp%/" substitution), replacing
     // an existing one whole.
     bool WriteImpl(const RealPathInfo& info, const unsigned char* data, int len) override;

@@ -135,7 +135,8 @@ PackDbStatus Sqlite3Tool::EnsureDbStatus(PackDb& db, std::string& why) {
     return tables.count("own_version") ? PackDbStatus::kReady : PackDbStatus::kRepaired;
 }
 
-PackDbHandle Sqlite3Tool::OpenOrCreateDb(const std::string& path) {
+PackDbHandle Sqlite3Tool::OpenOrCreateDb(const std::string& path, bool* lostFiles) {
+    if (lostFiles) *lostFiles = false;
     if (PathTool::IsFileExsit(path)) {
         std::string why;
         PackDbHandle db = OpenConnection(path, kOpenExisting, why);
@@ -148,6 +149,8 @@ PackDbHandle Sqlite3Tool::OpenOrCreateDb(const std::string& path) {
         case PackDbStatus::kRepaired:
             break;
         case PackDbStatus::kEmpty:
+            // A file cut to nothing had rows once, as far as anyone can tell.
+            if (lostFiles) *lostFiles = true;
             if (!CreateBasicDbInfo(*db)) return nullptr;
             break;
         case PackDbStatus::kOpenFailed:
@@ -156,6 +159,7 @@ PackDbHandle Sqlite3Tool::OpenOrCreateDb(const std::string& path) {
         case PackDbStatus::kSetAside:
             db.reset();  // closed before its files move
             if (!SetAside(path, why)) return nullptr;
+            if (lostFiles) *lostFiles = true;
             db = CreateDb(path);
             break;
         }
@@ -182,7 +186,17 @@ PackDbHandle Sqlite3Tool::OpenDbForReading(const std::string& path, std::string&
     int rc = sqlite3_prepare_v2(db->Raw(), "select version from own_version", -1, &statement, nullptr);
     int version = 0;
     if (rc == SQLITE_OK && (rc = sqlite3_step(statement)) == SQLITE_ROW) version = sqlite3_column_int(statement, 0);
-    if (rc != SQLITE_ROW) why = rc == SQLITE_DONE ? "no schema version" : sqlite3_errmsg(db->Raw());
+    if (rc != SQLITE_ROW) {
+        // An empty file opens as an empty database, and other files may too:
+        // without the version table it is no pack, whatever SQLite calls it.
+        const int primary = rc & 0xff;
+        if (rc == SQLITE_DONE)
+            why = "no schema version";
+        else if (primary == SQLITE_ERROR || primary == SQLITE_NOTADB)
+            why = "not a pack database";
+        else
+            why = sqlite3_errmsg(db->Raw());
+    }
     sqlite3_finalize(statement);
     if (rc != SQLITE_ROW) return nullptr;
     if (version != kSchemaVersion) {

@@ -31,7 +31,9 @@ public:
     // does not exist. A damaged file or one of another schema is first moved to
     // path + ".old" (its "-wal" to ".old-wal"). Synchronous writes are off and the
     // journal is write-ahead. Null (with a level-1 line) when it cannot be opened.
-    static PackDbHandle OpenOrCreateDb(const std::string& path);
+    // With lostFiles, it is set when an existing file's rows are gone: the file
+    // was set aside, or it held no tables at all.
+    static PackDbHandle OpenOrCreateDb(const std::string& path, bool* lostFiles = nullptr);
     // Opens an existing pack database of schema 2 for reading: no row is changed,
     // nothing is created or set aside; null (reason in why) otherwise. For tools.
     static PackDbHandle OpenDbForReading(const std::string& path, std::string& why);

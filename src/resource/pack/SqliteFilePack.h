@@ -11,6 +11,8 @@ public:
 
     // Result 0 only when the file has both its version row and its content.
     ResLoadInfo ReadFile(const RealPathInfo& info) override;
+    // The same test without reading the content.
+    bool HasFile(const RealPathInfo& info) override;
     // Stores the bytes as they are (data_len = len).
     bool WriteImpl(const RealPathInfo& info, const unsigned char* data, int len) override;
 };

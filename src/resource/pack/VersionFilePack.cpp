@@ -1,8 +1,10 @@
 #include "resource/pack/VersionFilePack.h"
 
 #include <cctype>
+#include <cstdio>
 
 #include "diag/Log.h"
+#include "resource/PathTool.h"
 #include "resource/pack/RemoteVersionReader.h"
 #include "resource/pack/Sqlite3Tool.h"
 
@@ -25,10 +27,10 @@ std::string CanonicalMd5(const std::string& md5, const char* path) {
 }  // namespace
 
 VersionFilePack::VersionFilePack(std::string name, const std::string& dbPath, std::string wvfPath, int32_t dataType)
-    : BaseFilePack(std::move(name)),
-      db_(Sqlite3Tool::OpenOrCreateDb(dbPath)),
-      wvf_path_(std::move(wvfPath)),
-      data_type_(dataType) {
+    : BaseFilePack(std::move(name)), wvf_path_(std::move(wvfPath)), data_type_(dataType) {
+    bool lostFiles = false;
+    db_ = Sqlite3Tool::OpenOrCreateDb(dbPath, &lostFiles);
+    CheckRefill(dbPath, lostFiles);
     if (db_) {
         std::lock_guard<std::recursive_mutex> lock(db_->Lock());
         local_.Load(Sqlite3Tool::CacheFileList(*db_));
@@ -37,6 +39,23 @@ VersionFilePack::VersionFilePack(std::string name, const std::string& dbPath, st
 }
 
 VersionFilePack::~VersionFilePack() { Sqlite3Tool::CloseDb(db_); }
+
+void VersionFilePack::CheckRefill(const std::string& dbPath, bool lostFiles) {
+    refill_marker_ = dbPath + ".refill";
+    if (lostFiles && !PathTool::SaveDataToFile(refill_marker_, reinterpret_cast<const unsigned char*>("1"), 1))
+        CCLog(1, "pack %s: cannot write %s", name_.c_str(), refill_marker_.c_str());
+    awaits_refill_ = lostFiles || PathTool::IsFileExsit(refill_marker_);
+    if (awaits_refill_)
+        CCLog(2, "pack %s: its files are missing, lost with its database; the next update fetches them again",
+              name_.c_str());
+}
+
+void VersionFilePack::RefillDone() {
+    if (!awaits_refill_) return;
+    awaits_refill_ = false;
+    std::remove(refill_marker_.c_str());
+    CCLog(2, "pack %s: its files are back", name_.c_str());
+}
 
 bool VersionFilePack::IsFileInPack(const std::string& path) { return MatchesRoot(path); }
 

@@ -40,6 +40,12 @@ public:
 
     // Whether the version database is open.
     bool HasDatabase() const { return db_ != nullptr; }
+    // Whether this pack's files were lost with its database (set aside, or cut
+    // to nothing) and have not all come back yet. Kept across launches in a
+    // marker file beside the database, dbPath + ".refill", until RefillDone.
+    bool AwaitsRefill() const { return awaits_refill_; }
+    // Called once an update has brought every listed file back.
+    void RefillDone();
     const std::string& VersionListPath() const { return wvf_path_; }
 
 protected:
@@ -56,4 +62,11 @@ protected:
     RemoteVersionTable remote_;  // guarded by lock_
     std::string wvf_path_;
     int32_t data_type_;
+
+private:
+    // Notes (and keeps noting, launch after launch) a database that lost its rows.
+    void CheckRefill(const std::string& dbPath, bool lostFiles);
+
+    std::string refill_marker_;
+    bool awaits_refill_ = false;
 };

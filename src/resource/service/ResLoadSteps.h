@@ -3,7 +3,9 @@
 // loader thread, the download step of the download and fallback threads, and
 // the download itself. Each works on its own copy of a ResLoadInfo and leaves
 // data set only with result 0: every failure frees what was allocated.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "resource/ResLoadInfo.h"
@@ -79,6 +81,13 @@ std::string ResourceVersionValue(int32_t version);
 // buffer freed and one log line, when the stream is damaged or grows past
 // kMaxInflatedBytes.
 bool InflateIfNeeded(ResLoadInfo& info);
+
+// Inflates a zlib or gzip stream into out (outLen bytes), growing it step by
+// step up to kMaxInflatedBytes. Null on success, else why it failed.
+const char* InflateBounded(const unsigned char* src, uint32_t len, std::unique_ptr<unsigned char[]>& out,
+                           size_t& outLen);
+// True when the bytes start like a zlib or gzip stream.
+bool LooksCompressed(const unsigned char* data, size_t len);
 
 // Frees data whatever the result (MemTool frees a buffer only under result 0)
 // and clears data and len; result is kept.

@@ -32,8 +32,8 @@ struct InflateStream {
     }
 };
 
-// Inflates src into out, growing it step by step up to kMaxInflatedBytes.
-// Returns null on success, else why it failed.
+}  // namespace
+
 const char* InflateBounded(const unsigned char* src, uint32_t len, std::unique_ptr<unsigned char[]>& out,
                            size_t& outLen) {
     InflateStream stream;
@@ -62,7 +62,12 @@ const char* InflateBounded(const unsigned char* src, uint32_t len, std::unique_p
     }
 }
 
-}  // namespace
+bool LooksCompressed(const unsigned char* data, size_t len) {
+    if (len < 2) return false;
+    if (data[0] == 0x1f && data[1] == 0x8b) return true;  // gzip
+    // zlib: deflate method, and the header check bits make a multiple of 31.
+    return (data[0] & 0x0f) == 8 && (data[0] >> 4) <= 7 && ((data[0] << 8) | data[1]) % 31 == 0;
+}
 
 bool InflateIfNeeded(ResLoadInfo& info) {
     if (!IsStoredTextFile(info.path_info.path)) return true;

@@ -58,7 +58,21 @@ public:
     // The file behind a virtual path: joined to the game root, or for paths with
     // "/%tmp%/" the remainder joined to the temp root.
     std::string GetAbsolutePath(const std::string& path) const;
-    bool IsFileExist(const std::string& path) const;
+    // Whether the pack that owns path holds the file (a row and content in a
+    // database pack; a file under the root or in the application package for a
+    // loose-file pack): the pack a local load reads from has it.
+    bool IsFileExist(const std::string& path);
+
+    // The largest file ReadFileNow hands out.
+    static constexpr uint32_t kMaxReadBytes = 64u << 20;
+    // What ReadFileNow found.
+    enum class ReadNowResult { kRead, kNoPack, kNotRead, kTooLarge };
+    // Reads path on the calling thread exactly as the loader thread's local
+    // load does (the owning pack; a copy the version list calls outdated is
+    // refused while the fallback threads run; "xml" and "layout" files are
+    // inflated). kRead leaves the bytes in out (release them with
+    // MemTool::FreeResLoadInfo); any other result leaves no data.
+    ReadNowResult ReadFileNow(const std::string& path, ResLoadInfo& out);
     // The normalized path with its hashes; a path too long for the record gives
     // a zeroed record (empty path).
     static RealPathInfo GetRealPathInfo(const std::string& path);
@@ -82,6 +96,12 @@ public:
     // 0, or with a local version that differs.
     void BathEnsureFileList(const std::set<std::string>& paths, std::vector<std::string>& out);
     void BathEnsureFileList2(const std::vector<std::string>& paths, std::vector<std::string>& out);
+    // The registered packs whose files were lost with their database and not
+    // yet fetched again, by name; the update compares against the whole
+    // remote list while there are any.
+    std::vector<std::string> PacksAwaitingRefill();
+    // After an update that brought every listed file: those packs are whole again.
+    void RefillsDone();
 
     // Requests (main thread). Kind 0 local load or kind 2 pack resource with
     // server fallback; a non-empty md5 (32 hex digits) must match a download.

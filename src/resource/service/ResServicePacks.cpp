@@ -134,10 +134,6 @@ std::string ResService::GetAbsolutePath(const std::string& path) const {
     return PathTool::CombinePath(GetGameRootPath(), path);
 }
 
-bool ResService::IsFileExist(const std::string& path) const {
-    return PathTool::IsFileExsit(GetAbsolutePath(path));
-}
-
 RealPathInfo ResService::GetRealPathInfo(const std::string& path) {
     RealPathInfo info;
     MakeRealPathInfo(path, info);

@@ -1,9 +1,11 @@
 #pragma once
 // Argument helpers shared by the binding modules. Script-facing functions never
 // raise for bad arguments: they fall back to a default or return nothing.
+#include <cstdio>
 #include <initializer_list>
 
 #include "script/LuaHeaders.h"
+#include "script/ScriptLog.h"
 #include "util/NumberConvert.h"
 
 // Registers class name (deriving from base; "" for none) in the open module
@@ -45,4 +47,14 @@ inline int IntArgument(lua_State* L, int index, int fallback) {
 inline const char* StringArgument(lua_State* L, int index, size_t* length = nullptr) {
     if (lua_type(L, index) != LUA_TSTRING) return nullptr;
     return lua_tolstring(L, index, length);
+}
+
+// A refused call: one level-3 line naming the function ("Node:runAction") and
+// why, and nil for the script.
+inline int RefuseCall(lua_State* L, const char* function, const char* why) {
+    char line[256];
+    std::snprintf(line, sizeof line, "%s bad argument: %s", function, why);
+    ScriptLogLine(3, line);
+    lua_pushnil(L);
+    return 1;
 }

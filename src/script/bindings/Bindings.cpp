@@ -8,6 +8,8 @@ int OpenScriptBindings(lua_State* L) {
     OpenResServiceBinding(L);
     OpenEngineScriptHelpBinding(L);
     OpenSpriteBinding(L);
+    OpenPackedSpriteBinding(L);
+    OpenGameSceneBinding(L);
     OpenSystemBinding(L);
     OpenTimerBinding(L);
     // The GUI, network and HTTP modules open here, in this order; then utility and animation.

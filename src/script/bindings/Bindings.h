@@ -10,12 +10,20 @@ int OpenScriptBindings(lua_State* L);
 
 // Engine classes: Ref, Node, Scene, Layer, ColorLayer, FrameDriver (base types first).
 void OpenEngineBinding(lua_State* L);
+// The engine module's actions: NodeAction, TimedAction, the plain actions and the
+// global table Actions (opened by OpenEngineBinding, after Node).
+void OpenEngineActions(lua_State* L);
 // ResService: the resource service's configuration and queries (engine module).
 void OpenResServiceBinding(lua_State* L);
 // CCEngineScriptHelp: asynchronous loads and HTTP requests through the resource service (engine module).
 void OpenEngineScriptHelpBinding(lua_State* L);
 // Sprites: Texture2D, Sprite, SpriteBatchNode (Node subclasses, so after the engine classes).
 void OpenSpriteBinding(lua_State* L);
+// Packed sprites: CCSpriteUI, CCSpriteBatchNodeUI, CCResSpriteAnimate, CCSpritesBlender (after the sprites).
+void OpenPackedSpriteBinding(lua_State* L);
+// The game scene: CCGameScene, CCRenderGroup, LookAtCamera, CCRenderToTextureHelper,
+// and their additions to Node, Sprite and FrameDriver (after the sprite classes).
+void OpenGameSceneBinding(lua_State* L);
 // System: application requests, IsCCObjValid, UTF-8 helpers, CCTime.
 void OpenSystemBinding(lua_State* L);
 // TimerQuest (part of the system module).

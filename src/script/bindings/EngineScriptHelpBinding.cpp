@@ -218,7 +218,7 @@ int w_RequestAsyncLoad(lua_State* L) {
     const ResHttpRetryType retry = RetryArgument(L, first + 4);
     std::string md5;
     if (!Md5Argument(L, first + 5, &md5)) return Refuse(L, name, "md5 is not 32 hex digits");
-    auto* listener = new ScriptLoadListener(ScriptRefFunction(L, first + 1));
+    auto* listener = new ScriptLoadListener(ScriptRefFunction(L, first + 1), path);
     const uint64_t id = ResService::sharedResService()->RequestAsyncLoad(path.c_str(), listener, priority,
                                                                          static_cast<ResRequestType>(kind), retry, md5);
     PushRequestId(L, id);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "resource/MemTool.h"
 #include "resource/pack/BaseFilePack.h"
 #include "resource/service/ResService.h"
 #include "script/ScriptLog.h"
@@ -160,6 +161,33 @@ int w_IsFileExist(lua_State* L) {
     if (!call.ok()) return call.refuseSelf();
     if (!call.text(2, &path)) return call.refuse("path is not a string");
     lua_pushboolean(L, call.service->IsFileExist(path));
+    return 1;
+}
+
+// ReadFile(p) -> the bytes as a string, read through the packs as a local load
+// reads them; nil and one level-3 line when there are none to give.
+int w_ReadFile(lua_State* L) {
+    Call call(L, "ReadFile");
+    std::string path;
+    if (!call.ok()) return call.refuseSelf();
+    if (!call.text(2, &path)) return call.refuse("path is not a string");
+    ResLoadInfo read;
+    std::string why;
+    switch (call.service->ReadFileNow(path, read)) {
+        case ResService::ReadNowResult::kRead:
+            lua_pushlstring(L, read.data ? reinterpret_cast<const char*>(read.data) : "", read.len);
+            MemTool::FreeResLoadInfo(read);
+            return 1;
+        case ResService::ReadNowResult::kNoPack: why = "no pack owns the path"; break;
+        case ResService::ReadNowResult::kNotRead: why = "not found in its pack"; break;
+        case ResService::ReadNowResult::kTooLarge:
+            why = "larger than the limit of " + std::to_string(ResService::kMaxReadBytes) + " bytes";
+            break;
+    }
+    char line[512];
+    std::snprintf(line, sizeof line, "ResService:ReadFile [%s]: %s", path.c_str(), why.c_str());
+    ScriptLogLine(3, line);
+    lua_pushnil(L);
     return 1;
 }
 
@@ -430,6 +458,7 @@ void OpenResServiceBinding(lua_State* L) {
                           {"AddDevelopFilePack", w_AddDevelopFilePack},
                           {"GetAbsolutePath", w_GetAbsolutePath},
                           {"IsFileExist", w_IsFileExist},
+                          {"ReadFile", w_ReadFile},
                           {"GetRealPathInfo", w_GetRealPathInfo},
                           {"FindExpectFilePack", w_FindExpectFilePack},
                           {"QueryFileVersion", w_QueryFileVersion},

@@ -18,7 +18,8 @@ ScriptHost* LiveHost() {
 
 }  // namespace
 
-ScriptLoadListener::ScriptLoadListener(int handler) : handler_(handler) {}
+ScriptLoadListener::ScriptLoadListener(int handler, std::optional<std::string> path)
+    : handler_(handler), path_(std::move(path)) {}
 
 void ScriptLoadListener::OperationCompleted(unsigned long long, ResLoadInfo& info) {
     if (called_) return;
@@ -30,7 +31,13 @@ void ScriptLoadListener::OperationCompleted(unsigned long long, ResLoadInfo& inf
     // other calls that save theirs.
     lua_State* L = host->GetState();
     const int top = lua_gettop(L);
-    if (host->pushFunction(handler_)) host->CallFunctionInStackTop("LoadingFinish", "i", result);
+    if (host->pushFunction(handler_)) {
+        if (path_)
+            host->CallFunctionInStackTop("LoadingFinish", "is#", result, path_->data(),
+                                         static_cast<int>(path_->size()));
+        else
+            host->CallFunctionInStackTop("LoadingFinish", "i", result);
+    }
     lua_settop(L, top);
 }
 

@@ -1,16 +1,18 @@
 #pragma once
 // A script caller of the resource service: it owns one script handler id and
 // calls that handler once, on the GL thread, with the integer result of the
-// load (label "LoadingFinish"). The service frees it with Free(), which also
-// releases the handler.
+// load (label "LoadingFinish") and, for a resource load, the path the script
+// asked for. The service frees it with Free(), which also releases the handler.
+#include <optional>
 #include <string>
 
 #include "resource/service/IResourceLoadListner.h"
 
 class ScriptLoadListener : public IResourceLoadListner {
 public:
-    // Takes over handler (a function id from the script registry).
-    explicit ScriptLoadListener(int handler);
+    // Takes over handler (a function id from the script registry); with a path
+    // the handler gets (result, path), without one (result).
+    explicit ScriptLoadListener(int handler, std::optional<std::string> path = std::nullopt);
 
     void OperationCompleted(unsigned long long request_id, ResLoadInfo& info) override;
     void Free() override;
@@ -22,6 +24,7 @@ protected:
 
 private:
     int handler_;
+    std::optional<std::string> path_;
     bool called_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include "eng/Sprite.h"
 #include "eng/SpriteBatchNode.h"
 #include "eng/Texture2D.h"
+#include "resource/service/PackTexture.h"
 #include "script/ScriptObjects.h"
 #include "script/bindings/Bindings.h"
 #include "script/bindings/BindingHelpers.h"
@@ -54,10 +55,13 @@ int PushMade(lua_State* L, eng::Ref* object) {
     return 1;
 }
 
-// Sprite:create(path): nothing when the picture cannot be read.
+// Sprite:create(path): a virtual path that a pack owns is read through the
+// packs, any other path is a file; nothing when the picture cannot be read.
 int w_Sprite_create(lua_State* L) {
     const char* path = StringArgument(L, FirstArgument(L));
-    return path ? PushMade(L, eng::Sprite::create(path)) : 0;
+    if (!path) return 0;
+    if (IsPackResourcePath(path)) return PushMade(L, eng::Sprite::createWithTexture(PackTexture(path)));
+    return PushMade(L, eng::Sprite::create(path));
 }
 
 // Sprite:createWithTexture(texture, x, y, w, h): the rectangle in texture pixels from
@@ -73,22 +77,6 @@ int w_Sprite_createWithTexture(lua_State* L) {
 }
 
 template <class T>
-int SetScale(lua_State* L) {
-    auto* self = ToScriptObjectAs<T>(L, 1);
-    if (!self || !IsNumberArgument(L, 2)) return 0;
-    const float x = FloatArgument(L, 2, 1);
-    self->setScale(x, FloatArgument(L, 3, x));
-    return 0;
-}
-
-template <class T>
-int SetRotation(lua_State* L) {
-    auto* self = ToScriptObjectAs<T>(L, 1);
-    if (self && IsNumberArgument(L, 2)) self->setRotation(FloatArgument(L, 2, 0));
-    return 0;
-}
-
-template <class T>
 int GetTexture(lua_State* L) {
     auto* self = ToScriptObjectAs<T>(L, 1);
     if (!self) return 0;
@@ -101,6 +89,15 @@ int w_Sprite_setTextureRect(lua_State* L) {
     eng::Rect rect;
     if (self && RectArguments(L, 2, &rect)) self->setTextureRect(rect);
     return 0;
+}
+
+// s:getTextureRect() -> x, y, w, h in texture pixels from the top-left (all 0 with no picture).
+int w_Sprite_getTextureRect(lua_State* L) {
+    auto* self = ToScriptObjectAs<eng::Sprite>(L, 1);
+    if (!self) return 0;
+    const eng::Rect& rect = self->getTextureRect();
+    for (float value : {rect.x, rect.y, rect.width, rect.height}) lua_pushnumber(L, value);
+    return 4;
 }
 
 int w_Sprite_setFlipX(lua_State* L) {
@@ -137,12 +134,15 @@ int w_Sprite_setBlendFunc(lua_State* L) {
 
 // --- SpriteBatchNode ---
 
-// SpriteBatchNode:create(path, capacity): nothing when the picture cannot be read.
+// SpriteBatchNode:create(path, capacity): paths as for Sprite:create; nothing when
+// the picture cannot be read.
 int w_SpriteBatchNode_create(lua_State* L) {
     const int first = FirstArgument(L);
     const char* path = StringArgument(L, first);
     if (!path) return 0;
     const int capacity = std::max(1, IntArgument(L, first + 1, eng::SpriteBatchNode::kDefaultCapacity));
+    if (IsPackResourcePath(path))
+        return PushMade(L, eng::SpriteBatchNode::createWithTexture(PackTexture(path), capacity));
     return PushMade(L, eng::SpriteBatchNode::create(path, capacity));
 }
 
@@ -157,10 +157,9 @@ void OpenSpriteBinding(lua_State* L) {
     RegisterClass(L, "Sprite", "Node",
           {{"create", w_Sprite_create},
            {"createWithTexture", w_Sprite_createWithTexture},
-           {"setScale", SetScale<eng::Sprite>},
-           {"setRotation", SetRotation<eng::Sprite>},
            {"getTexture", GetTexture<eng::Sprite>},
            {"setTextureRect", w_Sprite_setTextureRect},
+           {"getTextureRect", w_Sprite_getTextureRect},
            {"setFlipX", w_Sprite_setFlipX},
            {"setFlipY", w_Sprite_setFlipY},
            {"setColor", w_Sprite_setColor},
@@ -168,8 +167,6 @@ void OpenSpriteBinding(lua_State* L) {
            {"setBlendFunc", w_Sprite_setBlendFunc}});
     RegisterClass(L, "SpriteBatchNode", "Node",
           {{"create", w_SpriteBatchNode_create},
-           {"getTexture", GetTexture<eng::SpriteBatchNode>},
-           {"setScale", SetScale<eng::SpriteBatchNode>},
-           {"setRotation", SetRotation<eng::SpriteBatchNode>}});
+           {"getTexture", GetTexture<eng::SpriteBatchNode>}});
     tolua_endmodule(L);
 }

@@ -63,9 +63,19 @@ void PackageAnalyser::Clean() {
     fileCount_ = 0;
 }
 
+std::vector<std::string> PackageAnalyser::PackageLabels() const {
+    std::vector<std::string> labels;
+    for (const Package& package : packages_) labels.push_back(package.label);
+    return labels;
+}
+
 bool PackageAnalyser::Init(const std::string& directory) {
     PackageAnalyser fresh(key_);
-    if (!fresh.ReadDirectory(directory, 0)) return false;
+    if (!fresh.ReadDirectory(directory, 0)) {
+        lastError_ = fresh.lastError_;
+        return false;
+    }
+    lastError_.clear();
     root_ = std::move(fresh.root_);
     packages_ = std::move(fresh.packages_);
     fileCount_ = fresh.fileCount_;
@@ -113,11 +123,13 @@ bool PackageAnalyser::ParsePackageFile(const std::string& path) {
     int64_t size = -1;
     if (!file.Open(path, "rb") || (size = file.GetFileSize()) < 0) {
         CCLog(3, "PackageAnalyser: cannot open %s", path.c_str());
+        lastError_ = path + ": cannot be opened";
         return false;
     }
     std::vector<unsigned char> bytes;
     if (!file.ReadAll(bytes) || int64_t(bytes.size()) != size) {
         CCLog(3, "PackageAnalyser: cannot read %s", path.c_str());
+        lastError_ = path + ": cannot be read";
         return false;
     }
     return AddPackage(std::move(bytes), path);
@@ -133,6 +145,7 @@ bool PackageAnalyser::AddPackage(std::vector<unsigned char> bytes, const std::st
     std::string error;
     if (!package::ParsePackage(bytes.data(), bytes.size(), key_, parsed, error)) {
         CCLog(3, "PackageAnalyser: %s: %s", label.c_str(), error.c_str());
+        lastError_ = label + ": " + error;
         return false;
     }
     // Check every path before inserting any, so a rejected package leaves no trace.
@@ -142,13 +155,14 @@ bool PackageAnalyser::AddPackage(std::vector<unsigned char> bytes, const std::st
         const FileNode* existing = nullptr;
         if (key.empty() || key.back() == '/' || !seen.insert(key).second || GetFileNode(r.path, existing)) {
             CCLog(3, "PackageAnalyser: %s: bad or duplicate path '%s'", label.c_str(), r.path.c_str());
+            lastError_ = label + ": bad or duplicate path '" + r.path + "'";
             return false;
         }
     }
     uint32_t number = uint32_t(packages_.size());
     for (const package::ScriptFileHeader& r : parsed.records)
         Insert(r.path, FileNode{{}, number, r.offset, r.stored_size, r.plain_size});
-    packages_.push_back(Package{std::move(bytes), parsed.data_offset, parsed.data_size, key_});
+    packages_.push_back(Package{std::move(bytes), parsed.data_offset, parsed.data_size, key_, label});
     return true;
 }
 

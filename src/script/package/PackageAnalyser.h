@@ -70,6 +70,10 @@ public:
     const DirNode& Root() const { return root_; }
     size_t PackageCount() const { return packages_.size(); }
     size_t FileCount() const { return fileCount_; }
+    // The file (or label) of every package read, in package order.
+    std::vector<std::string> PackageLabels() const;
+    // Why the last Init or ParsePackageFile failed; empty after a success.
+    const std::string& LastError() const { return lastError_; }
 
 private:
     struct Package {
@@ -77,6 +81,7 @@ private:
         size_t data_offset;
         size_t data_size;
         uint32_t key;  // the key it was read with
+        std::string label;
     };
 
     bool ReadDirectory(const std::string& directory, int depth);
@@ -87,4 +92,5 @@ private:
     DirNode root_;
     std::vector<Package> packages_;
     size_t fileCount_ = 0;
+    std::string lastError_;
 };

@@ -19,6 +19,8 @@ public:
     bool Has(const std::string& path) override;
     // Decodes the script under path into bytes (its plain bytes, exactly).
     bool GetFileBuff(const std::string& path, std::string* bytes) override;
+    std::vector<std::string> PackageNames() const override { return analyser_.PackageLabels(); }
+    std::string LastError() const override { return analyser_.LastError(); }
 
     const PackageAnalyser& Analyser() const { return analyser_; }
 
