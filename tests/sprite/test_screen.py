@@ -1,6 +1,7 @@
 """Packed sprites on screen under gamehost --size 960x640: interface sprites of
 the fixture, written by the tables and by cspritetool, and the failures."""
 import os
+import shutil
 import unittest
 
 import spritelib
@@ -111,9 +112,7 @@ class ScreenTest(hostlib.HostCase):
                 # cell 3: white at alpha 128 over the black clear.
                 self.assertNear(rows[540][700], (128, 128, 128), 2, "cell3")
                 self.assertNear(rows[340][200], spritelib.ICON, 3, "icon")
-        for name in os.listdir(folder):
-            os.remove(os.path.join(folder, name))
-        os.rmdir(folder)
+        shutil.rmtree(folder)
 
     def test_plain_pictures_show_whole(self):
         world = self.world(main=probe_main(on_start="""
@@ -231,9 +230,7 @@ if not FILLED then local t = os.clock() + 0.01 while os.clock() < t do end end
     def test_a_failed_file_leaves_sprites_empty_and_ends_its_action(self):
         folder = os.path.join(os.environ.get("TMPDIR", "/tmp"), "sprite-fail-%d" % os.getpid())
         _, good = spritelib.build_fixture(folder)
-        for name in os.listdir(folder):
-            os.remove(os.path.join(folder, name))
-        os.rmdir(folder)
+        shutil.rmtree(folder)
         bad = b"TNEZ" + good[4:]
         world = self.world(main=probe_main(on_start="""
 local scene = Scene.create()
