@@ -64,12 +64,37 @@ function Start()
     demo.hits = 0
     showDamage(17)
 
-    -- The server's greeting shows as a badge on the stage's corner.
+    -- The server's greeting shows as a badge on the stage's corner, once a
+    -- one-shot burst of sparks has played there.
     net.start("demo", function(greeting)
         local badge = CCSpriteUI:createWithResCSpriteLoader("/res/sprites/badge.csprite", "badge")
         badge:setPosition(BADGE_AT[1], BADGE_AT[2])
         scene:addChild(badge, 2)
         demo.greeting = greeting
+        demo.burst(badge, scene)
+    end)
+end
+
+-- Hides the badge until a burst beside it, on its parent, has ended; without
+-- the effect the badge shows at once.
+function demo.burst(badge, parent)
+    local burst = CCMyParticleSystem:ParticleWithFile("res/effect/script/demo_burst.xml", nil)
+    if not burst then
+        loginfo("demo: no burst effect")
+        return
+    end
+    demo.bursting = true
+    badge:setVisible(false)
+    burst:setPosition(BADGE_AT[1], BADGE_AT[2])
+    burst:AddToCustomCCNode(parent)
+    burst:SetForceDrawFromPs(true)
+    burst:SetCycle(false)
+    burst:SetTimeOut(0.4)
+    burst:SetPlayEndListener(function()
+        badge:setVisible(true)
+        demo.bursting = false
+        loginfo("demo: burst ended")
+        burst:removeFromParent()
     end)
 end
 
@@ -89,7 +114,7 @@ function Update(now, elapse)
     local hw, hh = demo.hero:getContentSize()
     loginfo(string.format("demo: hero box %d %d %d %d %d", FrameDriver.shared():getTotalFrames(),
         hx - hw / 2, demo.height - (hy + hh / 2), hx + hw / 2, demo.height - (hy - hh / 2)))
-    if t >= RUN_SECONDS and not demo.exiting then
+    if t >= RUN_SECONDS and not demo.bursting and not demo.exiting then
         demo.exiting = true
         loginfo("demo: " .. (LanguageTable and LanguageTable.GOODBYE or "bye"))
         ExitGame()

@@ -1,7 +1,7 @@
 """The demo game under gamehost --size 960x640 with its game server: the hero
 walks in place on the stage and the greeting badge appears when the server's
-greeting arrives; the title comes from the language file and damage numbers
-rise over the hero."""
+greeting has arrived and the burst of sparks played for it has ended; the title
+comes from the language file and damage numbers rise over the hero."""
 import os
 import re
 import shutil
@@ -68,7 +68,16 @@ class DemoTest(hostlib.HostCase):
 
     def test_hero_and_greeting_badge_are_drawn(self):
         self.start_server()
-        _, boxes = self.run_demo()
+        log, boxes = self.run_demo()
+        # The burst ends once; the badge shows from then on (its frame is the last
+        # hero line logged before it).
+        texts = [line.text for line in log]
+        ends = [i for i, text in enumerate(texts) if text == "demo: burst ended"]
+        self.assertEqual(1, len(ends), texts[-40:])
+        before = [m for m in (HERO_LINE.match(t) for t in texts[:ends[0]]) if m]
+        ended_at = int(before[-1].group(1)) if before else 0
+        after = [frame for frame in CAPTURES if frame > ended_at + 1]
+        self.assertTrue(after, "the burst ended after the last capture (frame %d)" % ended_at)
         checked = 0
         for frame in reversed(CAPTURES):
             _, _, rows = hostlib.read_png(self.png % frame)
@@ -85,6 +94,10 @@ class DemoTest(hostlib.HostCase):
             self.assertIn(centre, HERO_COLOURS, (frame, centre))
             checked += 1
         self.assertGreater(checked, 0, "the greeting badge was in no captured frame")
+        _, _, rows = hostlib.read_png(self.png % after[0])
+        bx0, by0, bx1, by1 = BADGE_BOX
+        self.assertEqual(rows[(by0 + by1) // 2][(bx0 + bx1) // 2][:3], BADGE_COLOUR,
+                         "the badge after the burst ended (frame %d)" % after[0])
 
     def test_title_from_the_language_file_and_damage_numbers_over_the_hero(self):
         # respublish stores ".xml" files zlib-compressed, and the service inflates them.
