@@ -139,6 +139,109 @@ end
         self.assertEqual(rows[320][400][:3], (0, 200, 0))
         self.assertEqual(rows[320][600][:3], (200, 0, 0))
 
+    def test_blender_draws_the_background_through_the_mask(self):
+        world = self.world(main=probe_main(on_start="""
+local scene = Scene.create()
+FrameDriver.shared():replaceScene(scene)
+local bg = CCSpriteUI:createWithResCSpriteLoader("/res/bg.png", "main")
+local mask = CCSpriteUI:createWithResCSpriteLoader("/res/mask.png", "main")
+local top = CCSpriteUI:createWithResCSpriteLoader("/res/top.png", "main")
+scene:addChild(bg)
+local blender = CCSpritesBlender:create(bg, mask)
+blender:setPosition(480, 320)
+scene:addChild(blender, 1)
+top:setPosition(489, 320)
+scene:addChild(top, 2)
+loginfo("NOBLENDER", tostring(CCSpritesBlender:create(nil, mask)))
+WAIT_FOR = {bg, mask, top}
+""", on_update=WAIT + exit_after(START_BY_FRAME + 45)))
+        os.makedirs(os.path.join(world.root, "res"), exist_ok=True)
+        pictures = {
+            "bg.png": spritelib.png(32, 32, lambda x, y: (255, 0, 0, 255)),
+            "mask.png": spritelib.png(32, 32, lambda x, y: (255, 255, 255, 128 if x < 16 else 255)),
+            "top.png": spritelib.png(4, 4, lambda x, y: (0, 255, 0, 255)),
+        }
+        for name, data in pictures.items():
+            with open(os.path.join(world.root, "res", name), "wb") as f:
+                f.write(data)
+        png = world.path("frame.png")
+        run = world.run("--size", "960x640", "--capture", "%d:%s" % (CAPTURE_FRAME, png))
+        self.assertCleanRun(run)
+        self.assertLoadedBeforeCapture(run)
+        rows = hostlib.read_png(png)[2]
+        self.assertNear(rows[320][470], (128, 0, 0), 2, "mask alpha 128")
+        self.assertEqual(rows[325][489][:3], (255, 0, 0))
+        self.assertEqual(rows[319][489][:3], (0, 255, 0))  # the sprite above it draws over it
+        self.assertEqual(run.lua("NOBLENDER"), [["NOBLENDER", "nil"]])
+        self.assertIn("assertion failed:(bg && mask) sprite_bg and sprite_mask must both be valid for "
+                      "CCSpriteBlender::create", run.texts("Error"))
+
+    def test_alias_parameters_give_flat_squares(self):
+        world = self.world(main=probe_main(on_start="""
+local scene = Scene.create()
+FrameDriver.shared():replaceScene(scene)
+local sharp = CCSpriteUI:createWithResCSpriteLoader("/res/checker.png", "main")
+sharp:setAliasTexParameters()
+sharp:setScale(8)
+sharp:setPosition(480, 320)
+scene:addChild(sharp)
+local soft = CCSpriteUI:createWithResCSpriteLoader("/res/checker2.png", "main")
+soft:setScale(8)
+soft:setPosition(240, 320)
+scene:addChild(soft)
+WAIT_FOR = {sharp, soft}
+""", on_update=WAIT + exit_after(START_BY_FRAME + 45)))
+        colours = [[(255, 0, 0), (0, 0, 255)], [(0, 255, 0), (255, 255, 255)]]
+        checker = spritelib.png(2, 2, lambda x, y: colours[y][x] + (255,))
+        os.makedirs(os.path.join(world.root, "res"), exist_ok=True)
+        for name in ("checker.png", "checker2.png"):
+            with open(os.path.join(world.root, "res", name), "wb") as f:
+                f.write(checker)
+        png = world.path("frame.png")
+        run = world.run("--size", "960x640", "--capture", "%d:%s" % (CAPTURE_FRAME, png))
+        self.assertCleanRun(run)
+        self.assertLoadedBeforeCapture(run)
+        rows = hostlib.read_png(png)[2]
+        for (x0, y0), colour in (((472, 312), colours[0][0]), ((480, 312), colours[0][1]),
+                                 ((472, 320), colours[1][0]), ((480, 320), colours[1][1])):
+            for y in range(y0, y0 + 8):
+                for x in range(x0, x0 + 8):
+                    self.assertEqual(rows[y][x][:3], colour, (x, y))
+        # Linear filtering blends the squares' edges.
+        self.assertNotIn(rows[315][239][:3], (colours[0][0], colours[0][1]))
+
+    def test_batch_node_children_draw_in_one_draw(self):
+        world = self.world(main=probe_main(on_start="""
+local scene = Scene.create()
+FrameDriver.shared():replaceScene(scene)
+BATCH = CCSpriteBatchNodeUI:createWithResCSpriteLoader("/res/a.csprite", 16)
+scene:addChild(BATCH)
+""", on_update="""
+if not FILLED and BATCH:getTexture() then
+    FILLED = true
+    for i = 0, 99 do
+        local s = Sprite:createWithTexture(BATCH:getTexture(), 16 * (i % 4), 0, 16, 16)
+        s:setPosition(40 + 80 * (i % 10), 40 + 50 * math.floor(i / 10))
+        BATCH:addChild(s)
+    end
+    loginfo("FILLED", UPDATES)
+end
+if not FILLED then local t = os.clock() + 0.01 while os.clock() < t do end end
+""" + exit_after(START_BY_FRAME + 45)))
+        _, good = spritelib.build_fixture(os.path.join(world.base, "fixture"))
+        os.makedirs(os.path.join(world.root, "res"), exist_ok=True)
+        with open(os.path.join(world.root, "res", "a.csprite"), "wb") as f:
+            f.write(good)
+        stats = world.path("stats.txt")
+        run = world.run("--size", "960x640", "--render-stats", stats)
+        self.assertCleanRun(run)
+        filled = run.lua("FILLED")
+        self.assertTrue(filled and int(filled[0][1]) <= LOADED_BY_UPDATE, run.describe())
+        with open(stats) as f:
+            rows = [line.split("\t") for line in f.read().splitlines()]
+        draws = {int(r[0]): int(r[1]) for r in rows if r and r[0].isdigit()}
+        self.assertEqual(draws[CAPTURE_FRAME], 1, rows[-5:])
+
     def test_a_failed_file_leaves_sprites_empty_and_ends_its_action(self):
         folder = os.path.join(os.environ.get("TMPDIR", "/tmp"), "sprite-fail-%d" % os.getpid())
         _, good = spritelib.build_fixture(folder)

@@ -22,7 +22,8 @@ public:
     // Children are kept sorted by z, then by arrival order. Retains the child.
     virtual void addChild(Node* child, int z = 0, int tag = -1);
     void removeChild(Node* child, bool cleanup = true);
-    void removeFromParent();
+    // Virtual: a node with pending work of its own cancels it here.
+    virtual void removeFromParent();
     void removeAllChildren();
     Node* getChildByTag(int tag) const;
     const std::vector<Node*>& getChildren() const { return children_; }
