@@ -6,25 +6,20 @@
 #include <chrono>
 #include <thread>
 
-#include "app/GameSceneSupport.h"
-#include "eng/Clock.h"
-#include "sprite/CCResCspriteManager.h"
-#include "sprite/sprite_support.h"
+#include "PackedSpriteFrameTest.h"
 #include "world/CCTerrain.h"
 
 namespace {
 
 using namespace scenetest;
 
-class TerrainCacheTest : public FrameTest {
+class TerrainCacheTest : public worldtest::PackedSpriteFrameTest {
 protected:
     void SetUp() override {
-        eng::Clock::set(&clock_);
-        ResObj::SetLoader(&loader_);
-        FrameTest::SetUp();
+        PackedSpriteFrameTest::SetUp();
         spritetest::Bytes pixels;
         for (int i = 0; i < 256 * 256; ++i) pixels.insert(pixels.end(), {0, 200, 0, 255});
-        png_ = spritetest::Png(pixels, 256, 256);
+        files_["/map/c/t0101.jpg"] = spritetest::Png(pixels, 256, 256);
         SGlobalTerrainData d;
         d.columns = d.rows = 16;
         d.cellSize = 256;
@@ -39,19 +34,10 @@ protected:
     }
     void TearDown() override {
         terrain_->release();
-        if (CCResCspriteManager* manager = CCResCspriteManager::Existing()) manager->DestroyAll();
-        eng::AutoreleasePool::current().drain();
-        loader_.Pump();
-        loader_.DropAll();
-        FrameTest::TearDown();
-        ResObj::SetLoader(nullptr);
-        eng::Clock::set(nullptr);
+        PackedSpriteFrameTest::TearDown();
     }
     void Step(float x, uint64_t ms = 20) {
-        for (size_t i = 0; i < loader_.requests.size(); ++i) {
-            auto& r = loader_.requests[i];
-            if (r.listener) loader_.Complete(r.id, RES_LOAD_SUCCESS, std::string(png_.begin(), png_.end()));
-        }
+        Serve();
         clock_.advanceMicros(ms * 1000);
         Frame();
         terrain_->setCameraBox(SweepAndPrune::AABB{{x, 0, 0}, {x + 100, 100, 0}});
@@ -72,9 +58,6 @@ protected:
         for (const auto& r : loader_.requests) n += r.path == "/map/c/t0101.jpg";
         return n;
     }
-    eng::ManualClock clock_;
-    resobjtest::FakeLoader loader_;
-    spritetest::Bytes png_;
     CCTerrain* terrain_ = nullptr;
 };
 
