@@ -30,18 +30,7 @@ protected:
         eng::Clock::set(nullptr);
     }
     // Answers every live request from files_ (others: not found).
-    void Serve() {
-        for (size_t i = 0; i < loader_.requests.size(); ++i) {
-            auto& r = loader_.requests[i];
-            if (!r.listener) continue;
-            auto it = files_.find(r.path);
-            if (it == files_.end()) {
-                loader_.Complete(r.id, RES_LOAD_NOT_FOUND);
-            } else {
-                loader_.Complete(r.id, RES_LOAD_SUCCESS, std::string(it->second.begin(), it->second.end()));
-            }
-        }
-    }
+    void Serve() { spritetest::ServeFiles(loader_, files_); }
     eng::ManualClock clock_;
     resobjtest::FakeLoader loader_;
     std::map<std::string, spritetest::Bytes> files_;
