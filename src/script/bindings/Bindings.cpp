@@ -10,6 +10,7 @@ int OpenScriptBindings(lua_State* L) {
     OpenSpriteBinding(L);
     OpenTextBinding(L);
     OpenGameSceneBinding(L);
+    OpenEffectBinding(L);
     OpenSystemBinding(L);
     OpenTimerBinding(L);
     // The GUI, network and HTTP modules open here, in this order; then utility and animation.
