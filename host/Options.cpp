@@ -61,11 +61,14 @@ bool IsFlag(const std::string& name) {
     return name == "--until-exit" || name == "--no-script-print" || name == "--help" || name == "-h";
 }
 
+// Options that take a value: every name the value chain of ParseOptions handles.
+// Knowing them up front lets "--bogus" and "--bogus=1" read as unknown, not as
+// missing a value.
 bool IsValued(const std::string& name) {
     static const char* const kValued[] = {
-        "--root",   "--cache",  "--assets",  "--size",         "--screen-report", "--inches",  "--fixed-step",
-        "--clock-start-us",     "--frames",  "--timeout-ms",   "--events",        "--capture", "--record",
-        "--render-stats",       "--wifi",    "--on-fatal", "--font-dir",
+        "--root",   "--cache",      "--assets",       "--size",   "--screen-report", "--inches",
+        "--fixed-step",             "--clock-start-us", "--frames", "--timeout-ms",  "--events",
+        "--capture", "--record",    "--render-stats", "--wifi",   "--on-fatal",      "--font-dir",
     };
     for (const char* valued : kValued) {
         if (name == valued) return true;
@@ -199,6 +202,10 @@ ParseResult ParseOptions(int argc, char** argv, HostOptions* options, std::strin
         } else if (name == "--on-fatal") {
             if (value != "exit" && value != "wait") return bad("expected exit or wait");
             options->onFatal = value == "exit" ? OnFatal::Exit : OnFatal::Wait;
+        } else {
+            // Listed as taking a value but not handled here: a slip of whoever added it.
+            *error = "unknown option " + name + " (see --help)";
+            return ParseResult::Error;
         }
     }
     if (untilExit && options->frames != 0) {

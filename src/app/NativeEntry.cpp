@@ -93,6 +93,8 @@ void nativeEnableScriptStop() { SetScriptStopEnabled(true); }
 
 int nativeStopScript(const char* message) { return RequestScriptStop(message ? message : "") ? 1 : 0; }
 
+void nativeCancelScriptStop() { CancelScriptStop(); }
+
 const char* nativeScriptStopLocation() {
     thread_local std::string location;
     location = ScriptStopLocation();

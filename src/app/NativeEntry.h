@@ -26,6 +26,8 @@ void nativeEnableScriptStop(void);
 // Any thread: the running script raises "<file>:<line>: <message>" at its next
 // instruction. 0 when there is no script state.
 int nativeStopScript(const char* message);
+// GL thread: withdraws a stop request that has not fired (the frame returned first).
+void nativeCancelScriptStop(void);
 // "<file>:<line>" where the last stop was raised, or "" (the text stays valid
 // until the calling thread's next call).
 const char* nativeScriptStopLocation(void);

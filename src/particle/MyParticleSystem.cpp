@@ -8,6 +8,7 @@
 #include "eng/FrameDriver.h"
 #include "particle/ParticleDataManager.h"
 #include "particle/ParticleHelper.h"
+#include "particle/ParticleRenderer.h"
 #include "particle/ParticleScriptCalls.h"
 #include "particle/ParticleSystemLoader.h"
 #include "particle/ParticleTechnique.h"
@@ -241,6 +242,18 @@ void CCMyParticleSystem::AddToCustomCCNode(eng::Node* node) {
     node->addChild(this, 0);
     if (!createdByName_) ScheduleOnDriver(this);
     release();
+}
+
+void CCMyParticleSystem::ChangeTexExtension(const char* extension) {
+    if (!extension) return;
+    for (CCParticleTechnique* t : techniques_) {
+        CCParticleRenderer* renderer = t->GetRender();
+        if (!renderer) continue;
+        const std::string& name = renderer->GetTextureName();
+        const size_t dot = name.rfind('.');
+        if (dot == std::string::npos || dot == 0) continue;
+        renderer->SetMaterialTexture((name.substr(0, dot + 1) + extension).c_str());
+    }
 }
 
 void CCMyParticleSystem::SetWorldTransform(const eng::Mat4& m) {

@@ -6,11 +6,8 @@
 #include <string>
 
 #include "eng/DrawTypes.h"
-
-class CCResCsprite;
-namespace eng {
-class Texture2D;
-}
+#include "resource/obj/ResObj.h"
+#include "sprite/CCResCsprite.h"
 
 struct ArtGlyph {
     eng::Rect rect;  // in texture pixels from the top-left
@@ -20,3 +17,19 @@ struct ArtGlyph {
 // The picture of glyph name, or false when the font has no usable picture
 // for it (a picture off the first texture logs one level-3 line).
 bool FindArtGlyph(CCResCsprite* font, const std::string& name, ArtGlyph* glyph);
+
+// Tells its owner (which keeps the loader, so it outlives the call) that the
+// art font loaded; a failed load tells nothing.
+template <class Owner>
+class ArtFontListener final : public ResObj::Listner {
+public:
+    explicit ArtFontListener(Owner* owner) : owner_(owner) {}
+    void OnPreparedCompleted(ResObj* obj) override {
+        auto* font = static_cast<CCResCsprite*>(obj);
+        if (font && font->IsOk()) owner_->onFontLoaded(font);
+    }
+    void Free() override { delete this; }
+
+private:
+    Owner* owner_;
+};

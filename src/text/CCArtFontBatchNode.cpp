@@ -7,30 +7,11 @@
 #include "eng/ShaderCache.h"
 #include "sprite/CCResCsprite.h"
 #include "sprite/CCResCspriteLoader.h"
+#include "text/ArtFontGlyphs.h"
+#include "text/QuadTransform.h"
 #include "text/CCLabelArtFont.h"
 
 namespace {
-
-class BatchFontListener final : public ResObj::Listner {
-public:
-    explicit BatchFontListener(CCArtFontBatchNode* batch) : batch_(batch) {}
-    void OnPreparedCompleted(ResObj* obj) override {
-        auto* font = static_cast<CCResCsprite*>(obj);
-        if (font && font->IsOk()) batch_->onFontLoaded(font);
-    }
-    void Free() override { delete this; }
-
-private:
-    CCArtFontBatchNode* batch_;
-};
-
-void TransformVertex(const eng::Mat4& m, const eng::V3F_C4B_T2F& in, eng::V3F_C4B_T2F* out) {
-    const float* e = m.m;
-    *out = in;
-    out->x = e[0] * in.x + e[4] * in.y + e[12];
-    out->y = e[1] * in.x + e[5] * in.y + e[13];
-    out->z = e[2] * in.x + e[6] * in.y + e[14];
-}
 
 // Visible along the chain from node up to (not including) top.
 bool VisibleUpTo(const eng::Node* node, const eng::Node* top) {
@@ -46,7 +27,7 @@ CCArtFontBatchNode* CCArtFontBatchNode::createWithSpriteFile(const std::string& 
     auto* batch = new CCArtFontBatchNode();
     batch->setBlendFunc(eng::BlendFunc{GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA});
     batch->quads_.reserve(kInitialQuads);
-    batch->loader_ = std::make_unique<CCResCspriteLoader>(path, new BatchFontListener(batch),
+    batch->loader_ = std::make_unique<CCResCspriteLoader>(path, new ArtFontListener<CCArtFontBatchNode>(batch),
                                                           CCLabelArtFont::kLoadPriority);
     batch->autorelease();
     return batch;
@@ -133,10 +114,7 @@ void CCArtFontBatchNode::visit(const eng::Mat4& parentTransform) {
         }
         const eng::Mat4 place = transform * label->quadTransform();
         for (int i = 0; i < count; ++i) {
-            TransformVertex(place, source[i].tl, &target[i].tl);
-            TransformVertex(place, source[i].bl, &target[i].bl);
-            TransformVertex(place, source[i].tr, &target[i].tr);
-            TransformVertex(place, source[i].br, &target[i].br);
+            TransformQuad(place, source[i], &target[i]);
         }
     }
     eng::RenderSink* sink = eng::RenderSink::current();

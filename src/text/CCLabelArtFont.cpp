@@ -8,32 +8,11 @@
 #include "sprite/CCResCsprite.h"
 #include "sprite/CCResCspriteLoader.h"
 #include "text/ArtFontGlyphs.h"
+#include "text/QuadTransform.h"
 
 namespace {
 
 constexpr size_t kMaxPrefix = 256;
-
-// Tells the label its font loaded; the label owns the loader, so it outlives the call.
-class ArtFontLoadListener final : public ResObj::Listner {
-public:
-    explicit ArtFontLoadListener(CCLabelArtFont* label) : label_(label) {}
-    void OnPreparedCompleted(ResObj* obj) override {
-        auto* font = static_cast<CCResCsprite*>(obj);
-        if (font && font->IsOk()) label_->useFont(font);
-    }
-    void Free() override { delete this; }
-
-private:
-    CCLabelArtFont* label_;
-};
-
-void TransformVertex(const eng::Mat4& m, const eng::V3F_C4B_T2F& in, eng::V3F_C4B_T2F* out) {
-    const float* e = m.m;
-    *out = in;
-    out->x = e[0] * in.x + e[4] * in.y + e[12];
-    out->y = e[1] * in.x + e[5] * in.y + e[13];
-    out->z = e[2] * in.x + e[6] * in.y + e[14];
-}
 
 }  // namespace
 
@@ -62,7 +41,7 @@ CCLabelArtFont::~CCLabelArtFont() {
 bool CCLabelArtFont::initWithSpriteFile(const std::string& path) {
     if (path.empty()) return false;
     loader_.reset();
-    loader_ = std::make_unique<CCResCspriteLoader>(path, new ArtFontLoadListener(this), kLoadPriority);
+    loader_ = std::make_unique<CCResCspriteLoader>(path, new ArtFontListener<CCLabelArtFont>(this), kLoadPriority);
     return true;
 }
 
@@ -201,10 +180,7 @@ void CCLabelArtFont::draw(const eng::Mat4& transform) {
     const eng::Mat4 place = transform * eng::Mat4::translation(anchor.x * size.width, anchor.y * size.height);
     clipQuads_.resize(quads_.size());
     for (size_t i = 0; i < quads_.size(); ++i) {
-        TransformVertex(place, quads_[i].tl, &clipQuads_[i].tl);
-        TransformVertex(place, quads_[i].bl, &clipQuads_[i].bl);
-        TransformVertex(place, quads_[i].tr, &clipQuads_[i].tr);
-        TransformVertex(place, quads_[i].br, &clipQuads_[i].br);
+        TransformQuad(place, quads_[i], &clipQuads_[i]);
     }
     queued_ = eng::QuadDraw{};
     queued_.quads = clipQuads_.data();

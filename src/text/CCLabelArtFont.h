@@ -50,6 +50,7 @@ public:
 
     // The art font has loaded (own load, or the batch's).
     void useFont(CCResCsprite* font);
+    void onFontLoaded(CCResCsprite* font) { useFont(font); }
     void setBatch(CCArtFontBatchNode* batch) { batch_ = batch; }
     CCArtFontBatchNode* getBatch() const { return batch_; }
     // Node space without the anchor offset: the quads sit where they were built.

@@ -10,6 +10,7 @@
 #include "eng/Utf8.h"
 #include "render/ShaderRegistry.h"
 #include "text/CCFontCache.h"
+#include "text/QuadTransform.h"
 
 namespace {
 
@@ -37,14 +38,6 @@ std::string ToUtf8(char16_t code) {
         out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
     }
     return out;
-}
-
-void TransformVertex(const eng::Mat4& m, eng::V3F_C4B_T2F* v) {
-    const float* e = m.m;
-    const float x = v->x, y = v->y, z = v->z;
-    v->x = e[0] * x + e[4] * y + e[8] * z + e[12];
-    v->y = e[1] * x + e[5] * y + e[9] * z + e[13];
-    v->z = e[2] * x + e[6] * y + e[10] * z + e[14];
 }
 
 }  // namespace
@@ -252,10 +245,8 @@ void CCLabelFTC::draw(const eng::Mat4& transform) {
     if (!sink || !inAtlas_ || glyphQuads_.empty() || !atlas_) return;
     eng::GLProgram* program = ShaderRegistry::programForKey("ShaderChannelRenderAlpha");
     if (!program) return;
-    clipQuads_ = glyphQuads_;
-    for (eng::V3F_C4B_T2F_Quad& quad : clipQuads_) {
-        for (eng::V3F_C4B_T2F* v : {&quad.tl, &quad.bl, &quad.tr, &quad.br}) TransformVertex(transform, v);
-    }
+    clipQuads_.resize(glyphQuads_.size());
+    for (size_t i = 0; i < glyphQuads_.size(); ++i) TransformQuad(transform, glyphQuads_[i], &clipQuads_[i]);
     queued_ = eng::QuadDraw{};
     queued_.quads = clipQuads_.data();
     queued_.quadCount = static_cast<int>(clipQuads_.size());

@@ -1,6 +1,7 @@
 #include "text/LanguageFileParser.h"
 
 #include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -47,6 +48,7 @@ InflateOutcome InflateBounded(const unsigned char* data, size_t size, std::strin
 struct ParseState {
     LanguageTable* table = nullptr;
     std::string key;
+    std::string* text = nullptr;  // the current element's entry, once its first piece arrived
     bool inside = false;
     int errorLine = 0;
     bool failed = false;
@@ -56,6 +58,7 @@ struct ParseState {
 // "&" written as "&#38;"; turning those back gives the decoded value.
 std::string DecodeAttribute(const xmlChar* value, const xmlChar* end) {
     std::string raw(reinterpret_cast<const char*>(value), static_cast<size_t>(end - value));
+    if (raw.find('&') == std::string::npos) return raw;
     std::string decoded;
     decoded.reserve(raw.size());
     for (size_t i = 0; i < raw.size();) {
@@ -74,6 +77,7 @@ void OnStartElement(void* context, const xmlChar* localname, const xmlChar* pref
                     const xmlChar** attributes) {
     auto* state = static_cast<ParseState*>(context);
     state->inside = false;
+    state->text = nullptr;
     if (std::strcmp(reinterpret_cast<const char*>(localname), "words") != 0) return;
     // Five pointers per attribute: local name, prefix, URI, value, end of value.
     for (int i = 0; i < attributeCount; ++i) {
@@ -87,14 +91,17 @@ void OnStartElement(void* context, const xmlChar* localname, const xmlChar* pref
 }
 
 void OnEndElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
-    static_cast<ParseState*>(context)->inside = false;
+    auto* state = static_cast<ParseState*>(context);
+    state->inside = false;
+    state->text = nullptr;
 }
 
 void OnCharacters(void* context, const xmlChar* text, int length) {
     auto* state = static_cast<ParseState*>(context);
     if (!state->inside || length <= 0) return;
     // A new key takes the text; a repeated one, or the next piece of the same text, appends.
-    (*state->table)[state->key].append(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+    if (!state->text) state->text = &(*state->table)[state->key];
+    state->text->append(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
 }
 
 void OnError(void* context, xmlError* error) {
@@ -173,6 +180,9 @@ LanguageParseResult ParseLanguageBytes(const void* data, size_t size, LanguageTa
     if (!state.failed) xmlParseChunk(context, nullptr, 0, 1);
     const bool wellFormed = context->wellFormed != 0 && !state.failed;
     if (!wellFormed && state.errorLine == 0) state.errorLine = context->input ? context->input->line : 0;
+    // A document libxml2 made on its own to hold declarations from an internal subset.
+    if (context->myDoc) xmlFreeDoc(context->myDoc);
+    context->myDoc = nullptr;
     xmlFreeParserCtxt(context);
     result.errorLine = state.errorLine;
     result.ok = wellFormed;

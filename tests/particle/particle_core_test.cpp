@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -286,6 +289,25 @@ TEST_F(ParticleTest, UnterminatedBytesParseWithinTheirLength) {
     std::memcpy(exact.get(), xml.data(), xml.size());
     EXPECT_TRUE(CCParticleDataManager::SharedParticleDataMgr()->ParseScriptWithData(exact.get(), xml.size(), "exact"));
     EXPECT_FALSE(CCParticleDataManager::SharedParticleDataMgr()->ParseScriptWithData(exact.get(), 20, "cut"));
+}
+
+}  // namespace
+
+namespace {
+
+// The XML parser skips the rest of a multi-byte character whatever follows, so a
+// lead byte just before the end must not take it past the buffer (ASan).
+TEST_F(ParticleTest, ALeadByteAtTheEndStaysInsideTheBuffer) {
+    std::ifstream in(std::string(TEST_SOURCE_DIR) + "/tests/particle/fixtures/lead_byte_before_nul.xml", std::ios::binary);
+    const std::string found((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(found.empty());
+    const std::string cases[] = {found, std::string("<ParticleSystem><\xef", 18), std::string("<P a=\"\xf0", 8)};
+    for (const std::string& bytes : cases) {
+        std::unique_ptr<char[]> exact(new char[bytes.size()]);
+        std::memcpy(exact.get(), bytes.data(), bytes.size());
+        CCParticleDataManager::SharedParticleDataMgr()->ParseScriptWithData(exact.get(), bytes.size(), "lead");
+        CCParticleDataManager::SharedParticleDataMgr()->DestoryAllTemplateSystem();
+    }
 }
 
 }  // namespace

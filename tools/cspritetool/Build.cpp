@@ -8,7 +8,6 @@
 #include "Tool.h"
 #include "eng/Image.h"
 #include "sprite/CspriteWriter.h"
-#include "sprite/PictureDecode.h"
 
 namespace cspritetool {
 namespace {

@@ -5,14 +5,14 @@
 
 #include "Json.h"
 #include "Tool.h"
-#include "sprite/PictureDecode.h"
+#include "eng/Image.h"
 #include "sprite/TexDecoder.h"
 
 namespace cspritetool {
 namespace {
 
 std::string Extension(const uint8_t* bytes, size_t size) {
-    const std::string format = PictureFormat(bytes, size);
+    const std::string format = std::string(eng::ImageFormatExtension(eng::DetectImageFormat(bytes, size)));
     return format.empty() ? "bin" : format;
 }
 

@@ -46,6 +46,17 @@ inline double NumberArgument(lua_State* L, int index, double fallback) {
     return IsNumberArgument(L, index) ? lua_tonumber(L, index) : fallback;
 }
 
+// Whether the count arguments from index on are all numbers (points, sizes, boxes).
+inline bool NumbersAt(lua_State* L, int index, int count) {
+    for (int i = 0; i < count; ++i)
+        if (!IsNumberArgument(L, index + i)) return false;
+    return true;
+}
+
+inline float FloatAt(lua_State* L, int index, float fallback = 0) {
+    return static_cast<float>(NumberArgument(L, index, fallback));
+}
+
 inline int IntArgument(lua_State* L, int index, int fallback) {
     return IsNumberArgument(L, index) ? NumberToInt32(lua_tonumber(L, index)) : fallback;
 }

@@ -17,17 +17,6 @@
 
 namespace {
 
-float FloatAt(lua_State* L, int index, float fallback) {
-    return static_cast<float>(NumberArgument(L, index, fallback));
-}
-
-bool NumbersAt(lua_State* L, int index, int count) {
-    for (int i = 0; i < count; ++i) {
-        if (!IsNumberArgument(L, index + i)) return false;
-    }
-    return true;
-}
-
 int PushPoint(lua_State* L, float x, float y) {
     lua_pushnumber(L, x);
     lua_pushnumber(L, y);

@@ -2,51 +2,19 @@
 // glyph-cache labels (CCLabelFTC). Both call forms work (Class:f and Class.f);
 // a bad argument gives nil (false where the call returns a boolean) and one
 // level-3 line instead of a script error.
-#include <algorithm>
-#include <cstdio>
 #include <string>
 
-#include "script/ScriptLog.h"
 #include "script/ScriptObjects.h"
 #include "script/ScriptRegistry.h"
 #include "script/bindings/Bindings.h"
 #include "script/bindings/BindingHelpers.h"
+#include "script/bindings/TextArguments.h"
 #include "text/CCLabelFTC.h"
 #include "text/CCLanguageManager.h"
 
 namespace {
 
 constexpr const char* kManagerType = "CCLanguageManager";
-
-void LogBadArgument(const char* call, const char* detail) {
-    char line[256];
-    std::snprintf(line, sizeof line, "%s bad argument: %s", call, detail);
-    ScriptLogLine(3, line);
-}
-
-int RefuseNil(lua_State* L, const char* call, const char* detail) {
-    LogBadArgument(call, detail);
-    lua_pushnil(L);
-    return 1;
-}
-
-int RefuseFalse(lua_State* L, const char* call, const char* detail) {
-    LogBadArgument(call, detail);
-    lua_pushboolean(L, 0);
-    return 1;
-}
-
-uint8_t ByteArgument(lua_State* L, int index) {
-    return static_cast<uint8_t>(std::clamp(IntArgument(L, index, 0), 0, 255));
-}
-
-bool ColourArguments(lua_State* L, int index) {
-    return IsNumberArgument(L, index) && IsNumberArgument(L, index + 1) && IsNumberArgument(L, index + 2);
-}
-
-eng::Color3B Colour(lua_State* L, int index) {
-    return eng::Color3B{ByteArgument(L, index), ByteArgument(L, index + 1), ByteArgument(L, index + 2)};
-}
 
 // An optional boolean: the fallback when absent or nil.
 bool FlagArgument(lua_State* L, int index, bool fallback) {
@@ -195,7 +163,7 @@ int w_LabelFTC_setFontFillColor(lua_State* L) {
     CCLabelFTC* self = Label(L);
     if (!self) return 0;
     if (!ColourArguments(L, 2)) return RefuseNil(L, "CCLabelFTC:setFontFillColor", "expected (r, g, b)");
-    self->setFontFillColor(Colour(L, 2));
+    self->setFontFillColor(ColourArgument(L, 2));
     return 0;
 }
 
@@ -221,7 +189,7 @@ int w_LabelFTC_enableShadow(lua_State* L) {
     if (!self) return 0;
     if (!ColourArguments(L, 2) || !IsNumberArgument(L, 5) || !IsNumberArgument(L, 6))
         return RefuseNil(L, "CCLabelFTC:enableShadow", "expected (r, g, b, size, opacity[, update])");
-    self->enableShadow(Colour(L, 2), static_cast<float>(lua_tonumber(L, 5)), static_cast<float>(lua_tonumber(L, 6)),
+    self->enableShadow(ColourArgument(L, 2), static_cast<float>(lua_tonumber(L, 5)), static_cast<float>(lua_tonumber(L, 6)),
                        FlagArgument(L, 7, true));
     return 0;
 }
@@ -237,7 +205,7 @@ int w_LabelFTC_enableStroke(lua_State* L) {
     if (!self) return 0;
     if (!ColourArguments(L, 2) || !IsNumberArgument(L, 5))
         return RefuseNil(L, "CCLabelFTC:enableStroke", "expected (r, g, b, size[, update])");
-    self->enableStroke(Colour(L, 2), static_cast<float>(lua_tonumber(L, 5)), FlagArgument(L, 6, true));
+    self->enableStroke(ColourArgument(L, 2), static_cast<float>(lua_tonumber(L, 5)), FlagArgument(L, 6, true));
     return 0;
 }
 

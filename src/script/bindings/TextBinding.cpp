@@ -3,41 +3,19 @@
 // opacity and the node calls come from the sprite and node bindings. A bad
 // argument gives nil (false where the call returns a boolean) and one level-3
 // line instead of a script error; font files are virtual paths.
-#include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "eng/NodeAction.h"
 #include "eng/TextLabel.h"
-#include "script/ScriptLog.h"
 #include "script/ScriptObjects.h"
 #include "script/bindings/Bindings.h"
 #include "script/bindings/BindingHelpers.h"
+#include "script/bindings/TextArguments.h"
 #include "text/CCArtFontBatchNode.h"
 #include "text/CCLabelArtFont.h"
 #include "text/CCSpriteSpecialFont.h"
 
 namespace {
-
-int Refuse(lua_State* L, const char* call, const char* detail) {
-    char line[256];
-    std::snprintf(line, sizeof line, "%s bad argument: %s", call, detail);
-    ScriptLogLine(3, line);
-    lua_pushnil(L);
-    return 1;
-}
-
-uint8_t ByteArgument(lua_State* L, int index) {
-    return static_cast<uint8_t>(std::clamp(IntArgument(L, index, 0), 0, 255));
-}
-
-bool ColourArguments(lua_State* L, int index) {
-    return IsNumberArgument(L, index) && IsNumberArgument(L, index + 1) && IsNumberArgument(L, index + 2);
-}
-
-eng::Color3B Colour(lua_State* L, int index) {
-    return eng::Color3B{ByteArgument(L, index), ByteArgument(L, index + 1), ByteArgument(L, index + 2)};
-}
 
 eng::TextLabel* Self(lua_State* L) {
     return ToScriptObjectAs<eng::TextLabel>(L, 1);
@@ -50,9 +28,9 @@ int w_TextLabel_create(lua_State* L) {
     const char* text = StringArgument(L, first, &length);
     const char* font = StringArgument(L, first + 1);
     if (!text || !font || !IsNumberArgument(L, first + 2))
-        return Refuse(L, "TextLabel:create", "expected (text, fontName, size[, weight])");
+        return RefuseNil(L, "TextLabel:create", "expected (text, fontName, size[, weight])");
     const double size = lua_tonumber(L, first + 2);
-    if (!(size > 0 && size < 4096)) return Refuse(L, "TextLabel:create", "size must be in (0, 4096)");
+    if (!(size > 0 && size < 4096)) return RefuseNil(L, "TextLabel:create", "size must be in (0, 4096)");
     const int weight = IntArgument(L, first + 3, 400);
     PushScriptObject(L, eng::TextLabel::create(std::string(text, length), font, static_cast<float>(size), weight));
     return 1;
@@ -63,7 +41,7 @@ int w_TextLabel_setString(lua_State* L) {
     size_t length = 0;
     const char* text = StringArgument(L, 2, &length);
     if (!self) return 0;
-    if (!text) return Refuse(L, "TextLabel:setString", "expected a string");
+    if (!text) return RefuseNil(L, "TextLabel:setString", "expected a string");
     self->setString(std::string(text, length));
     return 0;
 }
@@ -78,7 +56,7 @@ int w_TextLabel_getString(lua_State* L) {
 int w_TextLabel_setHorizontalAlignment(lua_State* L) {
     eng::TextLabel* self = Self(L);
     if (!self) return 0;
-    if (!IsNumberArgument(L, 2)) return Refuse(L, "TextLabel:setHorizontalAlignment", "expected 0, 1 or 2");
+    if (!IsNumberArgument(L, 2)) return RefuseNil(L, "TextLabel:setHorizontalAlignment", "expected 0, 1 or 2");
     self->setHorizontalAlignment(IntArgument(L, 2, 0));
     return 0;
 }
@@ -88,8 +66,8 @@ int w_TextLabel_enableStroke(lua_State* L) {
     eng::TextLabel* self = Self(L);
     if (!self) return 0;
     if (!ColourArguments(L, 2) || !IsNumberArgument(L, 5))
-        return Refuse(L, "TextLabel:enableStroke", "expected (r, g, b, size)");
-    self->enableStroke(Colour(L, 2), static_cast<float>(lua_tonumber(L, 5)));
+        return RefuseNil(L, "TextLabel:enableStroke", "expected (r, g, b, size)");
+    self->enableStroke(ColourArgument(L, 2), static_cast<float>(lua_tonumber(L, 5)));
     return 0;
 }
 
@@ -103,8 +81,8 @@ int w_TextLabel_enableShadow(lua_State* L) {
     eng::TextLabel* self = Self(L);
     if (!self) return 0;
     if (!ColourArguments(L, 2) || !IsNumberArgument(L, 5) || !IsNumberArgument(L, 6))
-        return Refuse(L, "TextLabel:enableShadow", "expected (r, g, b, size, opacity)");
-    self->enableShadow(Colour(L, 2), static_cast<float>(lua_tonumber(L, 5)), static_cast<float>(lua_tonumber(L, 6)));
+        return RefuseNil(L, "TextLabel:enableShadow", "expected (r, g, b, size, opacity)");
+    self->enableShadow(ColourArgument(L, 2), static_cast<float>(lua_tonumber(L, 5)), static_cast<float>(lua_tonumber(L, 6)));
     return 0;
 }
 
@@ -115,33 +93,26 @@ int w_TextLabel_disableShadow(lua_State* L) {
 
 // --- Art fonts ---
 
-int RefuseFalse(lua_State* L, const char* call, const char* detail) {
-    Refuse(L, call, detail);
-    lua_pop(L, 1);
-    lua_pushboolean(L, 0);
-    return 1;
-}
-
 // AddContent(name) or AddContent(text, prefix), for labels and special-font texts.
 template <class T>
 int AddContent(lua_State* L, const char* call) {
     T* self = ToScriptObjectAs<T>(L, 1);
     if (!self) return 0;
     const char* first = StringArgument(L, 2);
-    if (!first) return Refuse(L, call, "expected (name) or (text, prefix)");
+    if (!first) return RefuseNil(L, call, "expected (name) or (text, prefix)");
     if (lua_isnoneornil(L, 3)) {
         self->AddContent(std::string(first));
         return 0;
     }
     const char* prefix = StringArgument(L, 3);
-    if (!prefix) return Refuse(L, call, "prefix must be a string");
+    if (!prefix) return RefuseNil(L, call, "prefix must be a string");
     self->AddContent(first, prefix);
     return 0;
 }
 
 int w_LabelArtFont_createWithSpriteFile(lua_State* L) {
     const char* path = StringArgument(L, FirstArgument(L));
-    if (!path || !*path) return Refuse(L, "CCLabelArtFont:createWithSpriteFile", "expected a file path");
+    if (!path || !*path) return RefuseNil(L, "CCLabelArtFont:createWithSpriteFile", "expected a file path");
     PushScriptObject(L, CCLabelArtFont::createWithSpriteFile(path));
     return 1;
 }
@@ -162,7 +133,7 @@ int w_LabelArtFont_AddContent(lua_State* L) {
 int w_LabelArtFont_SetHorzSpace(lua_State* L) {
     auto* self = ToScriptObjectAs<CCLabelArtFont>(L, 1);
     if (!self) return 0;
-    if (!IsNumberArgument(L, 2)) return Refuse(L, "CCLabelArtFont:SetHorzSpace", "expected a number");
+    if (!IsNumberArgument(L, 2)) return RefuseNil(L, "CCLabelArtFont:SetHorzSpace", "expected a number");
     self->SetHorzSpace(IntArgument(L, 2, 0));
     return 0;
 }
@@ -170,7 +141,7 @@ int w_LabelArtFont_SetHorzSpace(lua_State* L) {
 int w_LabelArtFont_SetAlignType(lua_State* L) {
     auto* self = ToScriptObjectAs<CCLabelArtFont>(L, 1);
     if (!self) return 0;
-    if (!IsNumberArgument(L, 2)) return Refuse(L, "CCLabelArtFont:SetAlignType", "expected 0, 1 or 2");
+    if (!IsNumberArgument(L, 2)) return RefuseNil(L, "CCLabelArtFont:SetAlignType", "expected 0, 1 or 2");
     self->SetAlignType(IntArgument(L, 2, 2));
     return 0;
 }
@@ -184,7 +155,7 @@ int w_LabelArtFont_getQuadCount(lua_State* L) {
 
 int w_ArtFontBatchNode_createWithSpriteFile(lua_State* L) {
     const char* path = StringArgument(L, FirstArgument(L));
-    if (!path || !*path) return Refuse(L, "CCArtFontBatchNode:createWithSpriteFile", "expected a file path");
+    if (!path || !*path) return RefuseNil(L, "CCArtFontBatchNode:createWithSpriteFile", "expected a file path");
     PushScriptObject(L, CCArtFontBatchNode::createWithSpriteFile(path));
     return 1;
 }
@@ -194,7 +165,7 @@ int w_ArtFontBatchNode_addChild(lua_State* L) {
     auto* self = ToScriptObjectAs<CCArtFontBatchNode>(L, 1);
     if (!self) return 0;
     auto* child = ToScriptObjectAs<eng::Node>(L, 2);
-    if (!child && !lua_isnoneornil(L, 2)) return Refuse(L, "CCArtFontBatchNode:addChild", "expected a node");
+    if (!child && !lua_isnoneornil(L, 2)) return RefuseNil(L, "CCArtFontBatchNode:addChild", "expected a node");
     if (child == self) return 0;
     self->addChild(child, IntArgument(L, 3, 0), IntArgument(L, 4, -1));
     return 0;
@@ -212,7 +183,7 @@ int w_SpecialFont_AddContent(lua_State* L) {
 int w_SpecialFont_SetVerticalAlign(lua_State* L) {
     auto* self = ToScriptObjectAs<CCSpriteSpecialFont>(L, 1);
     if (!self) return 0;
-    if (!IsNumberArgument(L, 2)) return Refuse(L, "CCSpriteSpecialFont:SetVerticalAlign", "expected 0, 1 or 2");
+    if (!IsNumberArgument(L, 2)) return RefuseNil(L, "CCSpriteSpecialFont:SetVerticalAlign", "expected 0, 1 or 2");
     self->SetVerticalAlign(IntArgument(L, 2, 0));
     return 0;
 }
@@ -226,7 +197,7 @@ int w_SpecialFont_RegisterTo(lua_State* L) {
     auto* action = ToScriptObjectAs<eng::NodeAction>(L, 6);
     if (!target || !path || !*path || !IsNumberArgument(L, 4) || !IsNumberArgument(L, 5) ||
         (!action && !lua_isnoneornil(L, 6)))
-        return Refuse(L, "CCSpriteSpecialFont:RegisterTo", "expected (target, path, x, y[, action])");
+        return RefuseNil(L, "CCSpriteSpecialFont:RegisterTo", "expected (target, path, x, y[, action])");
     self->RegisterTo(target, path, static_cast<float>(lua_tonumber(L, 4)), static_cast<float>(lua_tonumber(L, 5)),
                      action);
     return 0;
