@@ -39,6 +39,10 @@ public:
     Vec2 getPosition() const { return position_; }
     void setAnchorPoint(float x, float y);
     Vec2 getAnchorPoint() const { return anchor_; }
+    // When set, the position places the content box's bottom-left corner
+    // whatever the anchor (which still centres scale and rotation).
+    void setIgnoreAnchorPointForPosition(bool ignore);
+    bool isIgnoreAnchorPointForPosition() const { return ignoreAnchor_; }
     void setContentSize(float w, float h);
     Size getContentSize() const { return contentSize_; }
     void setScale(float s);
@@ -129,6 +133,7 @@ private:
     Size contentSize_;
     float scaleX_ = 1, scaleY_ = 1, rotation_ = 0;
     bool visible_ = true;
+    bool ignoreAnchor_ = false;
     bool running_ = false;
     bool cull_ = false;
     uint32_t structureId_ = kNoStructureId;
