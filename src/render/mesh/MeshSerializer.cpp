@@ -123,10 +123,9 @@ private:
         }
     }
 
-    // The first declaration read is the mesh's layout; later ones are skipped.
+    // The first declaration with elements is the mesh's layout; later ones are skipped.
     bool readDeclaration() {
-        const bool keep = !declared_;
-        declared_ = true;
+        const bool keep = mesh_->Elements().empty();
         uint16_t id = 0;
         uint32_t length = 0;
         for (;;) {
@@ -255,7 +254,6 @@ private:
     Serializer s_;
     CCMesh* mesh_;
     std::vector<SubmeshRecord> subs_;
-    bool declared_ = false;
 };
 
 }  // namespace
