@@ -2,6 +2,7 @@
 skeleton links, round trips, keyframe interpolation, animation states,
 skinning and hostile files."""
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -278,6 +279,7 @@ with open(bad, "w") as f:
 r = run("build", bad, os.path.join(WORK, "x"))
 check(r.returncode == 1 and r.stderr.strip() == f"meshtool: {bad}:3: element: wrong number of values", r.stderr)
 
+shutil.rmtree(WORK, ignore_errors=True)
 if FAILURES:
     print(f"{len(FAILURES)} failures")
     sys.exit(1)
