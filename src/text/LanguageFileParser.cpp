@@ -113,6 +113,8 @@ void OnError(void* context, xmlError* error) {
     state->failed = true;
 }
 
+void IgnoreGenericError(void*, const char*, ...) {}
+
 void EscapeInto(const std::string& text, bool quotes, std::string* out) {
     for (char c : text) {
         switch (c) {
@@ -168,7 +170,7 @@ LanguageParseResult ParseLanguageBytes(const void* data, size_t size, LanguageTa
     // they are told through the parse result instead.
     const xmlGenericErrorFunc previousHandler = xmlGenericError;
     void* const previousContext = xmlGenericErrorContext;
-    xmlSetGenericErrorFunc(nullptr, [](void*, const char*, ...) {});
+    xmlSetGenericErrorFunc(nullptr, IgnoreGenericError);
 
     ParseState state;
     state.table = table;
