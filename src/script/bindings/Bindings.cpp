@@ -9,6 +9,7 @@ int OpenScriptBindings(lua_State* L) {
     OpenEngineScriptHelpBinding(L);
     OpenSpriteBinding(L);
     OpenPackedSpriteBinding(L);
+    OpenControlBinding(L);
     OpenGameSceneBinding(L);
     OpenSystemBinding(L);
     OpenTimerBinding(L);
