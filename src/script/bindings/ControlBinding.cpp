@@ -7,7 +7,9 @@
 #include "script/ScriptRegistry.h"
 #include "script/bindings/BindingHelpers.h"
 #include "script/bindings/Bindings.h"
+#include "ui/CCControlCheckButton.h"
 #include "ui/CCControlPanel.h"
+#include "ui/CCControlRadioButton.h"
 #include "ui/CCControlSpriteButton.h"
 
 namespace {
@@ -185,10 +187,59 @@ int w_CCControlSpriteButton_getTitleLabel(lua_State* L) {
     return self ? PushMade(L, self->getTitleLabel()) : 0;
 }
 
+// --- CCControlCheckButton, CCControlRadioButton ---
+
+// create(label, background, selected) | create()
+template <class Button>
+int CreateToggle(lua_State* L, const char* function) {
+    const int first = FirstArgument(L);
+    if (lua_gettop(L) < first) return PushMade(L, Button::create());
+    auto* label = ToScriptObjectAs<eng::Node>(L, first);
+    auto* background = ToScriptObjectAs<eng::Node>(L, first + 1);
+    auto* selected = ToScriptObjectAs<eng::Node>(L, first + 2);
+    if (!label || !background || !selected) return RefuseCall(L, function, "a label, a background and a selected node expected");
+    return PushMade(L, Button::create(label, background, selected));
+}
+
+int w_CCControlCheckButton_create(lua_State* L) {
+    return CreateToggle<CCControlCheckButton>(L, "CCControlCheckButton:create");
+}
+
+int w_CCControlRadioButton_create(lua_State* L) {
+    return CreateToggle<CCControlRadioButton>(L, "CCControlRadioButton:create");
+}
+
+CCControlRadioButton* Radio(lua_State* L, const char* function) {
+    auto* self = ToScriptObjectAs<CCControlRadioButton>(L, 1);
+    if (!self) CCLog(3, "%s bad argument: a radio button expected", function);
+    return self;
+}
+
+int w_CCControlRadioButton_setGroupID(lua_State* L) {
+    auto* self = Radio(L, "CCControlRadioButton:setGroupID");
+    if (!self) return 0;
+    if (!IsNumberArgument(L, 2)) return RefuseCall(L, "CCControlRadioButton:setGroupID", "a group number expected");
+    self->setGroupID(IntArgument(L, 2, 1));
+    return 0;
+}
+
+int w_CCControlRadioButton_getGroupID(lua_State* L) {
+    auto* self = Radio(L, "CCControlRadioButton:getGroupID");
+    if (!self) return 0;
+    lua_pushinteger(L, self->getGroupID());
+    return 1;
+}
+
+int w_CCControlRadioButton_resetRadioButton(lua_State* L) {
+    if (auto* self = Radio(L, "CCControlRadioButton:resetRadioButton")) self->resetRadioButton();
+    return 0;
+}
+
 }  // namespace
 
 void OpenControlBinding(lua_State* L) {
-    for (const char* type : {"Node", "ControlBase", "CCControlPanel", "CCControlSpriteButton"}) tolua_usertype(L, type);
+    for (const char* type : {"Node", "ControlBase", "CCControlPanel", "CCControlSpriteButton", "CCControlCheckButton",
+                             "CCControlRadioButton"}) tolua_usertype(L, type);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
     RegisterClass(L, "ControlBase", "Node",
@@ -213,5 +264,11 @@ void OpenControlBinding(lua_State* L) {
                    {"setMargins", w_CCControlSpriteButton_setMargins},
                    {"setIsSyncSizeWithSprite", w_CCControlSpriteButton_setIsSyncSizeWithSprite},
                    {"getTitleLabel", w_CCControlSpriteButton_getTitleLabel}});
+    RegisterClass(L, "CCControlCheckButton", "CCControlSpriteButton", {{"create", w_CCControlCheckButton_create}});
+    RegisterClass(L, "CCControlRadioButton", "CCControlCheckButton",
+                  {{"create", w_CCControlRadioButton_create},
+                   {"setGroupID", w_CCControlRadioButton_setGroupID},
+                   {"getGroupID", w_CCControlRadioButton_getGroupID},
+                   {"resetRadioButton", w_CCControlRadioButton_resetRadioButton}});
     tolua_endmodule(L);
 }
