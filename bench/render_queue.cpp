@@ -94,6 +94,7 @@ public:
     void disableVertexAttribArray(unsigned) override {}
     void vertexAttribPointer(unsigned, int, unsigned, bool, int, int64_t) override {}
     void drawElements(unsigned, int, unsigned, int64_t) override {}
+    void drawArrays(unsigned, int, int) override {}
     void bindTexture(unsigned, unsigned) override {}
     void texParameter(unsigned, unsigned, int) override {}
     void useProgram(eng::GLProgram*) override {}
@@ -105,6 +106,7 @@ public:
     void uniform4f(eng::GLProgram*, const char*, float, float, float, float) override {}
     void uniformMatrix4(eng::GLProgram*, const char*, const float*) override {}
     void colorMask(bool, bool, bool, bool) override {}
+    void depthMask(bool) override {}
     unsigned buffers = 0;
 };
 

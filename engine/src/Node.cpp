@@ -152,9 +152,20 @@ void Node::setRotation(float degrees) {
     touchTransform();
 }
 
+void Node::setIgnoreAnchorPointForPosition(bool ignore) {
+    if (ignore == ignoreAnchor_) return;
+    ignoreAnchor_ = ignore;
+    touchTransform();
+}
+
 Mat4 Node::nodeToParentTransform() const {
     // Positive rotation turns clockwise on screen (y up), hence the negated angle.
-    return Mat4::translation(position_.x, position_.y) * Mat4::rotationZ(-rotation_) *
+    float x = position_.x, y = position_.y;
+    if (ignoreAnchor_) {
+        x += anchor_.x * contentSize_.width;
+        y += anchor_.y * contentSize_.height;
+    }
+    return Mat4::translation(x, y) * Mat4::rotationZ(-rotation_) *
            Mat4::scale(scaleX_, scaleY_) *
            Mat4::translation(-anchor_.x * contentSize_.width, -anchor_.y * contentSize_.height);
 }

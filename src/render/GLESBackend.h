@@ -17,6 +17,7 @@ public:
     void vertexAttribPointer(unsigned index, int components, unsigned type, bool normalized, int stride,
                              int64_t offset) override;
     void drawElements(unsigned mode, int count, unsigned type, int64_t offset) override;
+    void drawArrays(unsigned mode, int first, int count) override;
     void bindTexture(unsigned unit, unsigned texture) override;
     void texParameter(unsigned unit, unsigned parameter, int value) override;
     void useProgram(eng::GLProgram* program) override;
@@ -28,4 +29,5 @@ public:
     void uniform4f(eng::GLProgram* program, const char* name, float x, float y, float z, float w) override;
     void uniformMatrix4(eng::GLProgram* program, const char* name, const float* matrix) override;
     void colorMask(bool r, bool g, bool b, bool a) override;
+    void depthMask(bool on) override;
 };

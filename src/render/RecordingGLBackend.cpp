@@ -64,6 +64,10 @@ void RecordingGLBackend::vertexAttribPointer(unsigned index, int components, uns
     add("glVertexAttribPointer", {index, components, type, normalized ? 1 : 0, stride, offset});
 }
 
+void RecordingGLBackend::drawArrays(unsigned mode, int first, int count) {
+    add("glDrawArrays", {mode, first, count});
+}
+
 void RecordingGLBackend::drawElements(unsigned mode, int count, unsigned type, int64_t offset) {
     add("glDrawElements", {mode, count, type, offset});
 }
@@ -110,4 +114,8 @@ void RecordingGLBackend::uniformMatrix4(eng::GLProgram* program, const char* nam
 
 void RecordingGLBackend::colorMask(bool r, bool g, bool b, bool a) {
     add("glColorMask", {r, g, b, a});
+}
+
+void RecordingGLBackend::depthMask(bool on) {
+    add("glDepthMask", {on});
 }

@@ -33,6 +33,7 @@ public:
     void vertexAttribPointer(unsigned index, int components, unsigned type, bool normalized, int stride,
                              int64_t offset) override;
     void drawElements(unsigned mode, int count, unsigned type, int64_t offset) override;
+    void drawArrays(unsigned mode, int first, int count) override;
     void bindTexture(unsigned unit, unsigned texture) override;
     void texParameter(unsigned unit, unsigned parameter, int value) override;
     void useProgram(eng::GLProgram* program) override;
@@ -44,6 +45,7 @@ public:
     void uniform4f(eng::GLProgram* program, const char* name, float x, float y, float z, float w) override;
     void uniformMatrix4(eng::GLProgram* program, const char* name, const float* matrix) override;
     void colorMask(bool r, bool g, bool b, bool a) override;
+    void depthMask(bool on) override;
 
 private:
     void add(const char* op, std::vector<int64_t> args) { calls_.push_back(GLCall{op, std::move(args), {}, {}}); }

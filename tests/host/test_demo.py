@@ -1,6 +1,7 @@
 """The demo game under gamehost --size 960x640 with its game server: the hero
 walks in place on the stage and the greeting badge appears when the server's
-greeting arrives."""
+greeting has arrived and the burst of sparks played for it has ended; the title
+comes from the language file and damage numbers rise over the hero."""
 import os
 import re
 import shutil
@@ -9,6 +10,7 @@ import sys
 import tempfile
 import time
 import unittest
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import hostlib  # noqa: E402
@@ -20,6 +22,8 @@ HERO_COLOURS = [(220, 60, 60), (60, 200, 90), (70, 110, 230), (230, 200, 50)]
 BADGE_COLOUR = (90, 200, 120)
 BADGE_BOX = (816 - 32, 640 - 512 - 32, 816 + 32, 640 - 512 + 32)  # x0, y0, x1, y1 from the top-left
 CAPTURES = [60, 80, 100, 120, 140]
+TITLE_COLOUR = (255, 220, 120)
+DIGIT_COLOUR = (255, 64, 200)
 HERO_LINE = re.compile(r"^demo: hero box (\d+) (-?\d+) (-?\d+) (-?\d+) (-?\d+)$")
 
 
@@ -44,8 +48,7 @@ class DemoTest(hostlib.HostCase):
             time.sleep(0.05)
         self.fail("the game server did not start")
 
-    def test_hero_and_greeting_badge_are_drawn(self):
-        self.start_server()
+    def run_demo(self):
         args = [os.path.join(BIN, "gamehost"), "--root", self.root, "--assets", os.path.join(BUILD, "demo", "assets"),
                 "--fixed-step", "20", "--timeout-ms", "60000", "--size", "960x640"]
         for frame in CAPTURES:
@@ -61,6 +64,20 @@ class DemoTest(hostlib.HostCase):
             match = HERO_LINE.match(line.text)
             if match:
                 boxes[int(match.group(1))] = tuple(int(v) for v in match.groups()[1:])
+        return log, boxes
+
+    def test_hero_and_greeting_badge_are_drawn(self):
+        self.start_server()
+        log, boxes = self.run_demo()
+        # The burst ends once; the badge shows from then on (its frame is the last
+        # hero line logged before it).
+        texts = [line.text for line in log]
+        ends = [i for i, text in enumerate(texts) if text == "demo: burst ended"]
+        self.assertEqual(1, len(ends), texts[-40:])
+        before = [m for m in (HERO_LINE.match(t) for t in texts[:ends[0]]) if m]
+        ended_at = int(before[-1].group(1)) if before else 0
+        after = [frame for frame in CAPTURES if frame > ended_at + 1]
+        self.assertTrue(after, "the burst ended after the last capture (frame %d)" % ended_at)
         checked = 0
         for frame in reversed(CAPTURES):
             _, _, rows = hostlib.read_png(self.png % frame)
@@ -77,6 +94,33 @@ class DemoTest(hostlib.HostCase):
             self.assertIn(centre, HERO_COLOURS, (frame, centre))
             checked += 1
         self.assertGreater(checked, 0, "the greeting badge was in no captured frame")
+        _, _, rows = hostlib.read_png(self.png % after[0])
+        bx0, by0, bx1, by1 = BADGE_BOX
+        self.assertEqual(rows[(by0 + by1) // 2][(bx0 + bx1) // 2][:3], BADGE_COLOUR,
+                         "the badge after the burst ended (frame %d)" % after[0])
+
+    def test_title_from_the_language_file_and_damage_numbers_over_the_hero(self):
+        # respublish stores ".xml" files zlib-compressed, and the service inflates them.
+        lang = os.path.join(self.root, "res", "lang", "demo.xml")
+        with open(lang, "rb") as f:
+            text = f.read()
+        with open(lang, "wb") as f:
+            f.write(zlib.compress(text))
+        log, boxes = self.run_demo()
+        self.assertIn("demo: language file\ttrue", [line.text for line in log])
+        frame = CAPTURES[-1]
+        _, _, rows = hostlib.read_png(self.png % frame)
+        # The title's box: four characters of 40 pixels from (336, 544) up.
+        box = [rows[y][x][:3] for y in range(640 - 544 - 56, 640 - 544) for x in range(336, 336 + 4 * 40)]
+        self.assertGreater(len(set(box)), 1, "the title's box is one flat colour")
+        self.assertIn(TITLE_COLOUR, box)
+        # A damage number's pixels lie over the hero: above its top, within a glyph of its sides.
+        x0, y0, x1, _ = boxes[frame]
+        digits = [(x, y) for y in range(640) for x in range(960)
+                  if all(abs(a - b) <= 24 for a, b in zip(rows[y][x][:3], DIGIT_COLOUR))]
+        self.assertTrue(digits, "no damage number in frame %d" % frame)
+        for x, y in digits:
+            self.assertTrue(x0 - 40 <= x < x1 + 40 and y < y0, (x, y, boxes[frame]))
 
 
 if __name__ == "__main__":

@@ -9,11 +9,17 @@ int OpenScriptBindings(lua_State* L) {
     OpenEngineScriptHelpBinding(L);
     OpenSpriteBinding(L);
     OpenPackedSpriteBinding(L);
-    OpenControlBinding(L);
+    OpenParticleBinding(L);
+    OpenTextBinding(L);
     OpenGameSceneBinding(L);
+    OpenEffectBinding(L);
+    OpenMapInstanceBinding(L);
+    OpenWaterBinding(L);
     OpenSystemBinding(L);
     OpenTimerBinding(L);
     // The GUI, network and HTTP modules open here, in this order; then utility and animation.
+    OpenGuiBinding(L);
+    OpenControlBinding(L);
     OpenNetBinding(L);
     OpenXmlBinding(L);
     OpenPerformanceBinding(L);

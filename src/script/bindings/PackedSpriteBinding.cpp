@@ -1,5 +1,5 @@
 // Packed sprites for scripts: interface sprites and batch nodes that load
-// their picture, and the sprite-animation action. A bad
+// their picture, the sprite-animation action and the mask blender. A bad
 // argument gives nil (false for a boolean call) and one level-3 line.
 #include "diag/Log.h"
 #include "script/ScriptObjects.h"
@@ -9,19 +9,28 @@
 #include "sprite/CCResSpriteAnimate.h"
 #include "sprite/CCSpriteBatchNodeUI.h"
 #include "sprite/CCSpriteUI.h"
+#include "sprite/CCSpritesBlender.h"
 
 namespace {
 
-// One level-3 line "<Class>:<method> bad argument: <why>"; false results for a boolean call.
+// One level-3 line "<Class>:<method> bad argument: <why>"; nil, or false for a boolean call.
 int BadArgument(lua_State* L, const char* function, const char* why, int results = 0) {
     CCLog(3, "%s bad argument: %s", function, why);
+    if (results == 0) {
+        lua_pushnil(L);
+        return 1;
+    }
     for (int i = 0; i < results; ++i) lua_pushboolean(L, 0);
     return results;
 }
 
+// The made object, or nil.
 int PushMade(lua_State* L, eng::Ref* object) {
-    if (!object) return 0;
-    PushScriptObject(L, object);
+    if (object) {
+        PushScriptObject(L, object);
+    } else {
+        lua_pushnil(L);
+    }
     return 1;
 }
 
@@ -142,11 +151,21 @@ int w_CCResSpriteAnimate_getSpeedUpRatio(lua_State* L) {
     return 1;
 }
 
+// --- CCSpritesBlender ---
+
+// CCSpritesBlender:create(background, mask): both sprites; create logs the assertion line for a missing one.
+int w_CCSpritesBlender_create(lua_State* L) {
+    const int first = FirstArgument(L);
+    auto* background = ToScriptObjectAs<eng::Sprite>(L, first);
+    auto* mask = ToScriptObjectAs<eng::Sprite>(L, first + 1);
+    return PushMade(L, CCSpritesBlender::create(background, mask));
+}
+
 }  // namespace
 
 void OpenPackedSpriteBinding(lua_State* L) {
     for (const char* type : {"Sprite", "SpriteBatchNode", "Node", "TimedAction", "CCSpriteUI", "CCSpriteBatchNodeUI",
-                             "CCResSpriteAnimate"})
+                             "CCResSpriteAnimate", "CCSpritesBlender"})
         tolua_usertype(L, type);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
@@ -167,5 +186,6 @@ void OpenPackedSpriteBinding(lua_State* L) {
                    {"TimeOut", w_CCResSpriteAnimate_TimeOut},
                    {"setSpeedUpRatio", w_CCResSpriteAnimate_setSpeedUpRatio},
                    {"getSpeedUpRatio", w_CCResSpriteAnimate_getSpeedUpRatio}});
+    RegisterClass(L, "CCSpritesBlender", "Node", {{"create", w_CCSpritesBlender_create}});
     tolua_endmodule(L);
 }
