@@ -10,6 +10,7 @@
 #include "script/bindings/BindingHelpers.h"
 #include "script/bindings/Bindings.h"
 #include "ui/CCControlCheckButton.h"
+#include "ui/CCControlClipper.h"
 #include "ui/CCControlPanel.h"
 #include "ui/CCControlRadioButton.h"
 #include "ui/CCScale9SpriteUI.h"
@@ -106,6 +107,18 @@ int w_Control_getContentSize(lua_State* L) {
 // --- CCControlPanel ---
 
 int w_CCControlPanel_create(lua_State* L) { return PushMade(L, CCControlPanel::create()); }
+
+// --- CCControlClipper ---
+
+int w_CCControlClipper_create(lua_State* L) { return PushMade(L, CCControlClipper::create()); }
+
+int w_CCControlClipper_getViewRect(lua_State* L) {
+    auto* self = ToScriptObjectAs<CCControlClipper>(L, 1);
+    if (!self) return RefuseCall(L, "CCControlClipper:getViewRect", "a clipper expected");
+    const eng::Rect r = self->getViewRect();
+    PushPair(L, r.x, r.y);
+    return PushPair(L, r.width, r.height) + 2;
+}
 
 // --- CCControlSpriteButton ---
 
@@ -325,7 +338,7 @@ int w_CCScale9SpriteUI_isSourceLoaded(lua_State* L) {
 
 void OpenControlBinding(lua_State* L) {
     for (const char* type : {"Node", "ControlBase", "CCControlPanel", "CCControlSpriteButton", "CCControlCheckButton",
-                             "CCControlRadioButton", "CCScale9SpriteUI"}) tolua_usertype(L, type);
+                             "CCControlRadioButton", "CCScale9SpriteUI", "CCControlClipper"}) tolua_usertype(L, type);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
     RegisterClass(L, "ControlBase", "Node",
@@ -341,6 +354,8 @@ void OpenControlBinding(lua_State* L) {
                    {"setContentSize", w_Control_setContentSize},
                    {"getContentSize", w_Control_getContentSize}});
     RegisterClass(L, "CCControlPanel", "ControlBase", {{"create", w_CCControlPanel_create}});
+    RegisterClass(L, "CCControlClipper", "ControlBase",
+                  {{"create", w_CCControlClipper_create}, {"getViewRect", w_CCControlClipper_getViewRect}});
     RegisterClass(L, "CCControlSpriteButton", "ControlBase",
                   {{"create", w_CCControlSpriteButton_create},
                    {"setZoomOnTouchDown", w_CCControlSpriteButton_setZoomOnTouchDown},
