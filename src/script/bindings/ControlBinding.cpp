@@ -198,6 +198,12 @@ int w_CCControlSpriteButton_setIsSyncSizeWithSprite(lua_State* L) {
     return 0;
 }
 
+template <void (CCControlSpriteButton::*Change)()>
+int ShadeCall(lua_State* L) {
+    if (auto* self = Button(L, "CCControlSpriteButton:ToGray/UnGray/ToRed/UnRed")) (self->*Change)();
+    return 0;
+}
+
 int w_CCControlSpriteButton_getTitleLabel(lua_State* L) {
     auto* self = Button(L, "CCControlSpriteButton:getTitleLabel");
     return self ? PushMade(L, self->getTitleLabel()) : 0;
@@ -364,7 +370,11 @@ void OpenControlBinding(lua_State* L) {
                    {"setPreferredSize", w_CCControlSpriteButton_setPreferredSize},
                    {"setMargins", w_CCControlSpriteButton_setMargins},
                    {"setIsSyncSizeWithSprite", w_CCControlSpriteButton_setIsSyncSizeWithSprite},
-                   {"getTitleLabel", w_CCControlSpriteButton_getTitleLabel}});
+                   {"getTitleLabel", w_CCControlSpriteButton_getTitleLabel},
+                   {"ToGray", ShadeCall<&CCControlSpriteButton::ToGray>},
+                   {"UnGray", ShadeCall<&CCControlSpriteButton::UnGray>},
+                   {"ToRed", ShadeCall<&CCControlSpriteButton::ToRed>},
+                   {"UnRed", ShadeCall<&CCControlSpriteButton::UnRed>}});
     RegisterClass(L, "CCControlCheckButton", "CCControlSpriteButton", {{"create", w_CCControlCheckButton_create}});
     RegisterClass(L, "CCControlRadioButton", "CCControlCheckButton",
                   {{"create", w_CCControlRadioButton_create},
