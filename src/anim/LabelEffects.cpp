@@ -1,37 +1,30 @@
 #include "anim/LabelEffects.h"
 
-#include "eng/NodeAction.h"
+#include "anim/CCActionStroke.h"
+#include "anim/IEffectLabelTarget.h"
+#include "eng/Node.h"
 
 namespace {
 
-// Holds its tag on the label and draws nothing; it never finishes, so the
-// label's tag rules (kept, replaced, stopped) work the same for every effect.
-class PendingLabelEffect final : public eng::NodeAction {
-public:
-    static PendingLabelEffect* create() {
-        auto* action = new PendingLabelEffect();
-        action->autorelease();
-        return action;
-    }
-    const char* ScriptTypeName() const override { return "NodeAction"; }
-    bool isDone() const override { return false; }
-    eng::NodeAction* copyWithZone() override {
-        PendingLabelEffect* copy = create();
-        copySettingsTo(copy);
-        return copy;
-    }
-};
+CCActionStroke* Configured(CCActionStroke* action, float width, eng::Color3B colour) {
+    action->setStrokeSettings(width, colour);
+    return action;
+}
 
 }  // namespace
 
 namespace LabelEffects {
 
 eng::NodeAction* CreateShadow(IEffectLabelTarget* label, float width, eng::Color3B colour) {
-    return PendingLabelEffect::create();
+    if (!label) return nullptr;
+    return Configured(CCActionShadow::create(dynamic_cast<eng::Node*>(label)), width, colour);
 }
 
 eng::NodeAction* CreateStroke(IEffectLabelTarget* label, float width, eng::Color3B colour, uint8_t opacity) {
-    return PendingLabelEffect::create();
+    if (!label) return nullptr;
+    CCActionStroke* stroke = Configured(CCActionStroke::create(dynamic_cast<eng::Node*>(label)), width, colour);
+    stroke->setOpacity(opacity);
+    return stroke;
 }
 
 }  // namespace LabelEffects

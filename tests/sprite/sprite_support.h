@@ -279,6 +279,20 @@ private:
     Told* t_;
 };
 
+// Answers every live request of loader whose path is in files (others: not found).
+inline void ServeFiles(resobjtest::FakeLoader& loader, const std::map<std::string, Bytes>& files) {
+    for (size_t i = 0; i < loader.requests.size(); ++i) {
+        auto& r = loader.requests[i];
+        if (!r.listener) continue;
+        auto it = files.find(r.path);
+        if (it == files.end()) {
+            loader.Complete(r.id, RES_LOAD_NOT_FOUND);
+        } else {
+            loader.Complete(r.id, RES_LOAD_SUCCESS, std::string(it->second.begin(), it->second.end()));
+        }
+    }
+}
+
 // A GL view, the manual clock, a fake loader answering with named files, the
 // shared decoder and the packed-sprite manager.
 class SpriteFixture : public ::testing::Test {
@@ -306,18 +320,7 @@ protected:
     }
 
     // Answers every live request whose path is in files_ (others fail).
-    void Serve() {
-        for (size_t i = 0; i < loader_.requests.size(); ++i) {
-            auto& r = loader_.requests[i];
-            if (!r.listener) continue;
-            auto it = files_.find(r.path);
-            if (it == files_.end()) {
-                loader_.Complete(r.id, RES_LOAD_NOT_FOUND);
-            } else {
-                loader_.Complete(r.id, RES_LOAD_SUCCESS, std::string(it->second.begin(), it->second.end()));
-            }
-        }
-    }
+    void Serve() { ServeFiles(loader_, files_); }
     // One frame: decoder delivery, then the manager, then the pool.
     void Frame() {
         decoder_->update(0);

@@ -18,6 +18,13 @@ inline void RegisterClass(lua_State* L, const char* name, const char* base,
     tolua_endmodule(L);
 }
 
+// Adds functions to a class another module registered (inside the open module).
+inline void ExtendClass(lua_State* L, const char* name, std::initializer_list<luaL_Reg> functions) {
+    tolua_beginmodule(L, name);
+    for (const luaL_Reg& entry : functions) tolua_function(L, entry.name, entry.func);
+    tolua_endmodule(L);
+}
+
 // Opens a binding module that holds one class: declares its type and registers
 // it in the global module (see RegisterClass).
 inline void OpenSingleClassModule(lua_State* L, const char* name, const char* base,

@@ -12,6 +12,7 @@ int OpenScriptBindings(lua_State* L) {
     OpenParticleBinding(L);
     OpenTextBinding(L);
     OpenGameSceneBinding(L);
+    OpenEffectBinding(L);
     OpenMapInstanceBinding(L);
     OpenWaterBinding(L);
     OpenSystemBinding(L);

@@ -24,6 +24,9 @@ void OpenPackedSpriteBinding(lua_State* L);
 // The game scene: CCGameScene, CCRenderGroup, LookAtCamera, CCRenderToTextureHelper,
 // and their additions to Node, Sprite and FrameDriver (after the sprite classes).
 void OpenGameSceneBinding(lua_State* L);
+// Effect actions: CCActionStroke, CCActionShadow, CCActionHighlight, CCActionTrail,
+// CCAttackEffectAction, CCActionBlackWhite, and node queries (after the sprites).
+void OpenEffectBinding(lua_State* L);
 // Particles: CCMyParticleSystem (a Node) and CCParticleDataManager (engine module).
 void OpenParticleBinding(lua_State* L);
 // Text nodes: TextLabel, CCLabelArtFont, CCArtFontBatchNode, CCSpriteSpecialFont (after the sprites).

@@ -244,13 +244,6 @@ int w_Helper_getTexture2D(lua_State* L) {
     return self ? PushMadeObject(L, self->getTexture2D()) : 0;
 }
 
-// Adds functions to a class another module registered.
-void ExtendClass(lua_State* L, const char* name, std::initializer_list<luaL_Reg> functions) {
-    tolua_beginmodule(L, name);
-    for (const luaL_Reg& entry : functions) tolua_function(L, entry.name, entry.func);
-    tolua_endmodule(L);
-}
-
 }  // namespace
 
 void OpenGameSceneBinding(lua_State* L) {
