@@ -106,6 +106,7 @@ public:
     void uniform4f(eng::GLProgram*, const char*, float, float, float, float) override {}
     void uniformMatrix4(eng::GLProgram*, const char*, const float*) override {}
     void colorMask(bool, bool, bool, bool) override {}
+    void depthMask(bool) override {}
     unsigned buffers = 0;
 };
 

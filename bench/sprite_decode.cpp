@@ -4,11 +4,8 @@
 // decoders and alpha merge called directly on one thread; and the GL-thread time
 // of each delivery update while they arrive (p50, p99, max).
 #include <benchmark/benchmark.h>
-#include <png.h>
-// jpeglib.h needs FILE and size_t declared first.
-#include <cstdio>
+
 #include <cstdlib>
-#include <jpeglib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +13,7 @@
 #include <vector>
 
 #include "eng/Image.h"
+#include "sprite/PictureEncode.h"
 #include "sprite/TexDecoder.h"
 
 namespace {
@@ -35,52 +33,6 @@ Bytes Picture(int seed) {
     return rgba;
 }
 
-Bytes EncodePng(const Bytes& rgba, png_uint_32 format) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = image.height = kSide;
-    image.format = format;
-    Bytes source = rgba;
-    if (format == PNG_FORMAT_GRAY) {
-        source.resize(static_cast<size_t>(kSide) * kSide);
-        for (size_t i = 0; i < source.size(); ++i) source[i] = rgba[i * 4 + 1];
-    }
-    png_alloc_size_t size = 0;
-    png_image_write_get_memory_size(image, size, 0, source.data(), 0, nullptr);
-    Bytes out(size);
-    png_image_write_to_memory(&image, out.data(), &size, 0, source.data(), 0, nullptr);
-    out.resize(size);
-    return out;
-}
-
-Bytes EncodeJpeg(const Bytes& rgba) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = info.image_height = kSide;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    Bytes row(kSide * 3);
-    while (info.next_scanline < info.image_height) {
-        for (int x = 0; x < kSide; ++x)
-            for (int c = 0; c < 3; ++c) row[x * 3 + c] = rgba[(info.next_scanline * kSide + x) * 4 + c];
-        JSAMPROW line = row.data();
-        jpeg_write_scanlines(&info, &line, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
-}
-
 struct Pictures {
     std::vector<Bytes> colour, alpha;
     size_t bytes = 0;
@@ -91,8 +43,16 @@ const Pictures& Sprite() {
         Pictures p;
         for (int i = 0; i < 4; ++i) {
             const Bytes rgba = Picture(i * 37);
-            p.colour.push_back(i < 2 ? EncodePng(rgba, PNG_FORMAT_RGBA) : EncodeJpeg(rgba));
-            p.alpha.push_back(EncodePng(rgba, PNG_FORMAT_GRAY));
+            Bytes colour, alpha, grey(static_cast<size_t>(kSide) * kSide);
+            for (size_t g = 0; g < grey.size(); ++g) grey[g] = rgba[g * 4 + 1];
+            if (i < 2) {
+                EncodeRgbaPng(rgba, kSide, kSide, &colour);
+            } else {
+                EncodeJpeg(rgba, kSide, kSide, 90, &colour);
+            }
+            EncodeGreyPng(grey, kSide, kSide, &alpha);
+            p.colour.push_back(colour);
+            p.alpha.push_back(alpha);
             p.bytes += p.colour.back().size() + p.alpha.back().size();
         }
         return p;

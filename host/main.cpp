@@ -217,7 +217,7 @@ int main(int argc, char** argv) {
         case ParseResult::Run: break;
     }
     std::vector<HostEvent> events;
-    if (!options.eventsFile.empty() && !LoadEvents(options.eventsFile, &events, &error)) return CannotStart(error);
+    if (!options.eventsFile.empty() && !LoadEvents(options.eventsFile, EventBounds{options.width, options.height}, &events, &error)) return CannotStart(error);
     if (!PrepareDirectories(&options, &error)) return CannotStart(error);
 
     for (const std::string& dir : options.fontDirs) {
@@ -242,7 +242,7 @@ int main(int argc, char** argv) {
 
     eng::HostShellBridge shell;
     InstallDefaultShell(&shell, ShellSettings{options.root, options.cache, options.assets, options.reportWidth,
-                                              options.reportHeight, options.inches, options.wifi});
+                                              options.reportHeight, options.inches, options.wifi, options.dpi});
     FatalReport fatal;
     shell.Set(eng::HostShellBridge::Key("EngineHelper", "onFatalError", "(Ljava/lang/String;)V"),
               [&fatal](const std::vector<eng::ShellValue>& args) {

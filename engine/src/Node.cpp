@@ -188,6 +188,14 @@ Mat4 Node::nodeToWorldTransform() const {
     return transform;
 }
 
+Vec2 Node::convertToNodeSpace(Vec2 worldPoint) const {
+    return nodeToWorldTransform().inverse().transformPoint(worldPoint);
+}
+
+Vec2 Node::convertToWorldSpace(Vec2 nodePoint) const {
+    return nodeToWorldTransform().transformPoint(nodePoint);
+}
+
 Rect Node::getBoundingBoxInWorld() const {
     const Mat4 t = nodeToWorldTransform();
     const float w = contentSize_.width, h = contentSize_.height;

@@ -10,10 +10,14 @@ void nativeOnPause();
 void nativeOnResume();
 void nativeKeyDown(int keyCode);
 void nativeMemoryWarning();
+// Touches in window pixels as the shell sends them: origin at the top-left, y down.
 void nativeTouchesBegin(int count, const int* ids, const float* xs, const float* ys);
 void nativeTouchesMove(int count, const int* ids, const float* xs, const float* ys);
 void nativeTouchesEnd(int count, const int* ids, const float* xs, const float* ys);
 void nativeTouchesCancel(int count, const int* ids, const float* xs, const float* ys);
+// Typed text for the edit box being edited ("\n" is the return key); nothing
+// happens when no box is being edited.
+void nativeInsertText(const char* utf8);
 // Host-side exit request: the same path as the script's ExitGame().
 void nativeExitGame();
 // True once the frame driver has ended.

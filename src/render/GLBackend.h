@@ -41,4 +41,6 @@ public:
     // A 4x4 matrix uniform (column-major), skipped like the others when the program lacks it.
     virtual void uniformMatrix4(eng::GLProgram* program, const char* name, const float* matrix) = 0;
     virtual void colorMask(bool r, bool g, bool b, bool a) = 0;
+    // Whether drawing writes the depth buffer.
+    virtual void depthMask(bool on) = 0;
 };

@@ -104,3 +104,7 @@ void GLESBackend::uniformMatrix4(eng::GLProgram* program, const char* name, cons
 void GLESBackend::colorMask(bool r, bool g, bool b, bool a) {
     glColorMask(r, g, b, a);
 }
+
+void GLESBackend::depthMask(bool on) {
+    glDepthMask(on ? GL_TRUE : GL_FALSE);
+}

@@ -29,4 +29,5 @@ public:
     void uniform4f(eng::GLProgram* program, const char* name, float x, float y, float z, float w) override;
     void uniformMatrix4(eng::GLProgram* program, const char* name, const float* matrix) override;
     void colorMask(bool r, bool g, bool b, bool a) override;
+    void depthMask(bool on) override;
 };

@@ -115,3 +115,7 @@ void RecordingGLBackend::uniformMatrix4(eng::GLProgram* program, const char* nam
 void RecordingGLBackend::colorMask(bool r, bool g, bool b, bool a) {
     add("glColorMask", {r, g, b, a});
 }
+
+void RecordingGLBackend::depthMask(bool on) {
+    add("glDepthMask", {on});
+}

@@ -45,6 +45,7 @@ public:
     void uniform4f(eng::GLProgram* program, const char* name, float x, float y, float z, float w) override;
     void uniformMatrix4(eng::GLProgram* program, const char* name, const float* matrix) override;
     void colorMask(bool r, bool g, bool b, bool a) override;
+    void depthMask(bool on) override;
 
 private:
     void add(const char* op, std::vector<int64_t> args) { calls_.push_back(GLCall{op, std::move(args), {}, {}}); }

@@ -106,6 +106,8 @@ void RenderQueue::queueRenderObject(RenderObject* object) {
         if (group->verticesThisFrame + o.vertexCount <= kMaxGroupVertices &&
             group->indicesThisFrame + o.primitiveCount * 6 <= kMaxGroupIndices) {
             ++lastTask_->objectCount;
+            if (observer_) [[unlikely]]
+                observer_(*object, o);
             appendGeometry(group, lastTask_, o, o.primitiveCount * 6);
             return;
         }
@@ -133,6 +135,8 @@ void RenderQueue::queueRenderObject(RenderObject* object) {
     const Rectangle* ownClip = o.scissorRect;
     if (ownClip && (ownClip->width <= 0 || ownClip->height <= 0)) return;
     if (!ownClip && !stack_.empty() && rects_[stack_.back()].empty) return;
+    if (observer_) [[unlikely]]
+        observer_(*object, o);
 
     const bool dynamic = o.dynamicMode || primitives > kMaxStaticPrimitives || vertices > kMaxStaticVertices;
     VertexGroup* group = dynamic ? dynamicGroup(vertexSize) : staticGroup(vertexSize, vertices, primitives);

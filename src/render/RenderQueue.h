@@ -4,6 +4,7 @@
 // size and shape, merges consecutive objects with equal render state into one
 // draw, and draws everything when flushed. It never reorders. GL thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,10 @@ public:
     // vertex size that is 0, not a multiple of 4 or 128 and more is refused
     // with a level-1 line.
     void queueRenderObject(RenderObject* object);
+    // Called for every object the queue takes, after its describe and before
+    // its vertices are copied; an empty function removes it. For tests.
+    using QueueObserver = std::function<void(RenderObject&, const RenderObjectState&)>;
+    void setQueueObserver(QueueObserver observer) { observer_ = std::move(observer); }
     // Draws everything queued in order and starts empty; the scissor stack stays.
     void flushTasks();
     // The frame's last flush: closes the frame's statistics.
@@ -109,4 +114,5 @@ private:
     std::vector<int> stack_;
     RenderStats frame_, lastFrame_;
     bool flushing_ = false;
+    QueueObserver observer_;
 };

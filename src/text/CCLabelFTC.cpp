@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "anim/LabelEffects.h"
+#include "eng/GLView.h"
 #include "eng/TextLabel.h"
 #include "eng/Texture2D.h"
 #include "eng/Utf8.h"
@@ -82,11 +83,15 @@ void CCLabelFTC::show() {
 
 bool CCLabelFTC::ensureGlyphs(const std::u16string& codes) {
     const int atlasSize = static_cast<int>(fontSize_);
-    CCFontCache* atlas = CCFontCacheManager::SharedFontCacheManager()->GetFontCache(fontName_, atlasSize);
-    if (atlas != atlas_) {
+    // The atlas of the same font, size and GL context is the one the manager holds.
+    if (!atlas_ || atlasFont_ != fontName_ || atlasSize_ != atlasSize ||
+        atlas_->contextSerial() != eng::GLView::contextSerial()) {
+        CCFontCache* atlas = CCFontCacheManager::SharedFontCacheManager()->GetFontCache(fontName_, atlasSize);
         if (atlas) atlas->retain();
         if (atlas_) atlas_->release();
         atlas_ = atlas;
+        atlasFont_ = fontName_;
+        atlasSize_ = atlasSize;
     }
     if (!atlas_) return codes.empty();
     bool added = false, fits = true;
@@ -111,7 +116,7 @@ void CCLabelFTC::buildQuads(const std::u16string& codes) {
     float pen = 0, height = 0;
     const float scale = 1.0f / CCFontCache::kSize;
     for (char16_t code : codes) {
-        const CCFontCache::FontInfo info = atlas_->GetSingleFontInfo(code);
+        const CCFontCache::FontInfo& info = *atlas_->FindFontInfo(code);
         const float x = static_cast<float>(info.x), y = static_cast<float>(info.y);
         const float w = static_cast<float>(info.width), h = static_cast<float>(info.height);
         eng::V3F_C4B_T2F_Quad quad;

@@ -2,6 +2,8 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/globals.h>
+#include <libxml/xmlerror.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -111,6 +113,8 @@ void OnError(void* context, xmlError* error) {
     state->failed = true;
 }
 
+void IgnoreGenericError(void*, const char*, ...) {}
+
 void EscapeInto(const std::string& text, bool quotes, std::string* out) {
     for (char c : text) {
         switch (c) {
@@ -162,10 +166,19 @@ LanguageParseResult ParseLanguageBytes(const void* data, size_t size, LanguageTa
     // No entity declarations are kept and no external subset or entity is
     // resolved: references to them stay unexpanded (or fail the parse).
 
+    // Some libxml2 errors (encodings) bypass the structured handler and print:
+    // they are told through the parse result instead.
+    const xmlGenericErrorFunc previousHandler = xmlGenericError;
+    void* const previousContext = xmlGenericErrorContext;
+    xmlSetGenericErrorFunc(nullptr, IgnoreGenericError);
+
     ParseState state;
     state.table = table;
     xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&handler, &state, nullptr, 0, nullptr);
-    if (!context) return result;
+    if (!context) {
+        xmlSetGenericErrorFunc(previousContext, previousHandler);
+        return result;
+    }
     xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_NOCDATA);
     // Pushed in pieces, so a length past int never reaches the parser at once.
     constexpr size_t kPiece = 1 << 20;
@@ -184,6 +197,7 @@ LanguageParseResult ParseLanguageBytes(const void* data, size_t size, LanguageTa
     if (context->myDoc) xmlFreeDoc(context->myDoc);
     context->myDoc = nullptr;
     xmlFreeParserCtxt(context);
+    xmlSetGenericErrorFunc(previousContext, previousHandler);
     result.errorLine = state.errorLine;
     result.ok = wellFormed;
     if (!result.ok) table->clear();

@@ -4,6 +4,8 @@
 #include "particle/MyParticleSystem.h"
 #include "resource/obj/BatchLoader.h"
 #include "sprite/CCResCsprite.h"
+#include "sprite/CCResSpriteAnimate.h"
+#include "sprite/CCSpriteUI.h"
 
 namespace {
 
@@ -35,8 +37,14 @@ void MapTileVisuals::SetParticleMaker(ParticleMaker maker) {
 }
 
 eng::Node* MapTileVisuals::MakeAnimated(const std::string& resource) {
-    eng::Node* node = Animated() ? Animated()(resource) : nullptr;
-    return node ? node : eng::Node::create();
+    if (Animated()) {
+        eng::Node* node = Animated()(resource);
+        return node ? node : eng::Node::create();
+    }
+    // A sprite playing the resource's animation "*" (frames by time).
+    CCSpriteUI* sprite = CCSpriteUI::create();
+    if (CCResSpriteAnimate* action = CCResSpriteAnimate::create(resource.c_str(), "*")) sprite->runAction(action);
+    return sprite;
 }
 
 eng::Node* MapTileVisuals::MakeParticle(const std::string& resource, CCGameScene* scene, int layer) {

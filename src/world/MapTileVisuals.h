@@ -1,9 +1,9 @@
 #pragma once
 // How tiles get their pictures: an animated packed sprite (type 1), the first
 // picture of a packed sprite (type 3) and a particle system (type 5). By
-// default type 3 loads the packed sprite through a batch loader and type 5
-// makes a CCMyParticleSystem; type 1 shows an empty node until a maker for the
-// animation action is installed.
+// default type 1 is a sprite running CCResSpriteAnimate of the resource's
+// animation "*", type 3 loads the packed sprite through a batch loader and
+// type 5 makes a CCMyParticleSystem. Tests install their own makers.
 #include <functional>
 #include <memory>
 #include <string>

@@ -311,3 +311,29 @@ TEST_F(ParticleTest, ALeadByteAtTheEndStaysInsideTheBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+// A world-space technique starts its particles where the system node is placed:
+// under its parent, at its position, turned and scaled as the node is.
+TEST_F(ParticleTest, WorldSpaceParticlesStartWhereTheNodeIsPlaced) {
+    const std::string xml =
+        "<ParticleSystem><Technique><is_local>false</is_local><render type=\"Billboard\"/>"
+        "<Emitter type=\"Point\"><force_emit>true</force_emit><emission_rate>1</emission_rate><angle>fixed:0</angle>"
+        "<position>10 0 0</position><velocity>fixed:0</velocity></Emitter></Technique></ParticleSystem>";
+    eng::Node* parent = eng::Node::create();
+    parent->retain();
+    parent->setPosition(100, 50);
+    CCMyParticleSystem* system = CCMyParticleSystem::CopyData(Parse(xml, "placed"), nullptr);
+    parent->addChild(system);
+    system->setPosition(5, 0);
+    system->setRotation(90);  // clockwise: +x goes to -y
+    system->setScale(2);
+    system->update(0.1f);
+    CCParticle* p = *system->GetTechnique(0)->ActiveParticles().begin();
+    EXPECT_NEAR(p->position.x, 105, 1e-3);
+    EXPECT_NEAR(p->position.y, 30, 1e-3);
+    parent->release();
+}
+
+}  // namespace

@@ -72,6 +72,9 @@ class ParticleScripts(hostlib.HostCase):
         a:SetScaleTime(0)
         loginfo("SCALE", string.format("%.4f", a:GetScaleTime()))
         a:AddToCustomCCNode(nil)
+        a:SetTimeOut("soon")
+        loginfo("BAD", tostring(CCMyParticleSystem.GetScaleTime(42)), tostring(CCMyParticleSystem.IsCycle(42)),
+                tostring(m:IsParticleTemplateExist(7)))
         loginfo("EXISTS", tostring(m:IsParticleTemplateExist("fx")))
     end
     if n > 2 and not gone and not CCParticleDataManager:SharedParticleDataMgr():IsParticleTemplateExist("fx") then
@@ -84,6 +87,8 @@ class ParticleScripts(hostlib.HostCase):
         self.assertEqual([["SCALE", "0.0001"]], run.lua("SCALE"))
         self.assertEqual([["EXISTS", "true"]], run.lua("EXISTS"))
         self.assertTrue(any("AddToCustomCCNode CCnode is null  fx" in t for t in run.texts()))
+        self.assertEqual([["BAD", "nil", "false", "false"]], run.lua("BAD"))
+        self.assertEqual(1, sum(1 for t in run.texts("Warning") if "CCMyParticleSystem:SetTimeOut" in t))
         # The engine clock starts at 1 s and the frame clock at 0, 20 ms a frame: the
         # manager's update of frame 9.02 s (engine 10 020 ms) drops the template,
         # so the next Update is the first to miss it.

@@ -36,11 +36,23 @@ def png(width, height, pixel, grey=False):
 
 
 def jpeg(path, width, height, rgb):
-    """A flat JPEG written with ImageMagick; its bytes."""
-    subprocess.run(["convert", "-size", "%dx%d" % (width, height), "xc:rgb(%d,%d,%d)" % rgb, "-quality", "95",
-                    "jpg:" + path], check=True)
-    with open(path, "rb") as f:
-        return f.read()
+    """A flat JPEG (quality 95), made by cspritetool's RGBA split; its bytes."""
+    folder = path + ".parts"
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "flat.png"), "wb") as f:
+        f.write(png(width, height, lambda x, y: rgb + (255,)))
+    with open(os.path.join(folder, "m.json"), "w") as f:
+        json.dump({"images": [{"rgba": "flat.png", "quality": 95}]}, f)
+    for args in (("build", os.path.join(folder, "f.csprite"), os.path.join(folder, "m.json")),
+                 ("extract", os.path.join(folder, "f.csprite"), os.path.join(folder, "x"))):
+        result = tool(*args)
+        if result.returncode != 0:
+            raise RuntimeError(result.stderr)
+    with open(os.path.join(folder, "x", "image0.jpg"), "rb") as f:
+        data = f.read()
+    with open(path, "wb") as f:
+        f.write(data)
+    return data
 
 
 def fixture_image0(x, y):

@@ -1,6 +1,7 @@
 """Packed sprites on screen under gamehost --size 960x640: interface sprites of
 the fixture, written by the tables and by cspritetool, and the failures."""
 import os
+import shutil
 import unittest
 
 import spritelib
@@ -57,17 +58,27 @@ class ScreenTest(hostlib.HostCase):
         loaded = run.lua("LOADED")
         self.assertTrue(loaded and int(loaded[0][1]) <= LOADED_BY_UPDATE, run.describe())
 
-    def run_fixture(self, data):
-        world = self.world(main=probe_main(on_start=SHOW, on_update=WAIT + (REPORT % (START_BY_FRAME + 8)) +
-                                           exit_after(START_BY_FRAME + 45)))
-        world.write(world.root, "res/a.csprite", "")
-        with open(os.path.join(world.root, "res", "a.csprite"), "wb") as f:
-            f.write(data)
+    @staticmethod
+    def write_res(world, files):
+        """Writes {name: bytes} under the world's <root>/res/."""
+        os.makedirs(os.path.join(world.root, "res"), exist_ok=True)
+        for name, data in files.items():
+            with open(os.path.join(world.root, "res", name), "wb") as f:
+                f.write(data)
+
+    def captured(self, world, *extra):
+        """Runs the world at 960 x 640, capturing CAPTURE_FRAME; (run, rows)."""
         png = world.path("frame.png")
-        run = world.run("--size", "960x640", "--capture", "%d:%s" % (CAPTURE_FRAME, png))
+        run = world.run("--size", "960x640", "--capture", "%d:%s" % (CAPTURE_FRAME, png), *extra)
         self.assertCleanRun(run)
         self.assertLoadedBeforeCapture(run)
         return run, hostlib.read_png(png)[2]
+
+    def run_fixture(self, data):
+        world = self.world(main=probe_main(on_start=SHOW, on_update=WAIT + (REPORT % (START_BY_FRAME + 8)) +
+                                           exit_after(START_BY_FRAME + 45)))
+        self.write_res(world, {"a.csprite": data})
+        return self.captured(world)
 
     def assertNear(self, got, want, tolerance, what):
         for c in range(3):
@@ -101,9 +112,7 @@ class ScreenTest(hostlib.HostCase):
                 # cell 3: white at alpha 128 over the black clear.
                 self.assertNear(rows[540][700], (128, 128, 128), 2, "cell3")
                 self.assertNear(rows[340][200], spritelib.ICON, 3, "icon")
-        for name in os.listdir(folder):
-            os.remove(os.path.join(folder, name))
-        os.rmdir(folder)
+        shutil.rmtree(folder)
 
     def test_plain_pictures_show_whole(self):
         world = self.world(main=probe_main(on_start="""
@@ -122,19 +131,12 @@ if UPDATES == %d then
     for i, s in ipairs(P) do loginfo("PSIZE", i, s:getContentSize()) end
 end
 """ % (START_BY_FRAME + 8) + exit_after(START_BY_FRAME + 45)))
-        os.makedirs(os.path.join(world.root, "res"), exist_ok=True)
         green = spritelib.png(20, 10, lambda x, y: (0, 200, 0, 255))
         tga = bytes([0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6, 0, 4, 0, 24, 0x20]) + bytes([0, 0, 200] * 24)
-        for name, data in (("p.png", green), ("q.jpg", green), ("r.tga", tga)):
-            with open(os.path.join(world.root, "res", name), "wb") as f:
-                f.write(data)
-        png = world.path("frame.png")
-        run = world.run("--size", "960x640", "--capture", "%d:%s" % (CAPTURE_FRAME, png))
-        self.assertCleanRun(run)
-        self.assertLoadedBeforeCapture(run)
+        self.write_res(world, {"p.png": green, "q.jpg": green, "r.tga": tga})
+        run, rows = self.captured(world)
         sizes = {r[1]: r[2:] for r in run.lua("PSIZE")}
         self.assertEqual(sizes, {"1": ["20", "10"], "2": ["20", "10"], "3": ["6", "4"]}, run.describe())
-        rows = hostlib.read_png(png)[2]
         self.assertEqual(rows[320][200][:3], (0, 200, 0))
         self.assertEqual(rows[320][400][:3], (0, 200, 0))
         self.assertEqual(rows[320][600][:3], (200, 0, 0))
@@ -155,20 +157,12 @@ scene:addChild(top, 2)
 loginfo("NOBLENDER", tostring(CCSpritesBlender:create(nil, mask)))
 WAIT_FOR = {bg, mask, top}
 """, on_update=WAIT + exit_after(START_BY_FRAME + 45)))
-        os.makedirs(os.path.join(world.root, "res"), exist_ok=True)
-        pictures = {
+        self.write_res(world, {
             "bg.png": spritelib.png(32, 32, lambda x, y: (255, 0, 0, 255)),
             "mask.png": spritelib.png(32, 32, lambda x, y: (255, 255, 255, 128 if x < 16 else 255)),
             "top.png": spritelib.png(4, 4, lambda x, y: (0, 255, 0, 255)),
-        }
-        for name, data in pictures.items():
-            with open(os.path.join(world.root, "res", name), "wb") as f:
-                f.write(data)
-        png = world.path("frame.png")
-        run = world.run("--size", "960x640", "--capture", "%d:%s" % (CAPTURE_FRAME, png))
-        self.assertCleanRun(run)
-        self.assertLoadedBeforeCapture(run)
-        rows = hostlib.read_png(png)[2]
+        })
+        run, rows = self.captured(world)
         self.assertNear(rows[320][470], (128, 0, 0), 2, "mask alpha 128")
         self.assertEqual(rows[325][489][:3], (255, 0, 0))
         self.assertEqual(rows[319][489][:3], (0, 255, 0))  # the sprite above it draws over it
@@ -193,15 +187,8 @@ WAIT_FOR = {sharp, soft}
 """, on_update=WAIT + exit_after(START_BY_FRAME + 45)))
         colours = [[(255, 0, 0), (0, 0, 255)], [(0, 255, 0), (255, 255, 255)]]
         checker = spritelib.png(2, 2, lambda x, y: colours[y][x] + (255,))
-        os.makedirs(os.path.join(world.root, "res"), exist_ok=True)
-        for name in ("checker.png", "checker2.png"):
-            with open(os.path.join(world.root, "res", name), "wb") as f:
-                f.write(checker)
-        png = world.path("frame.png")
-        run = world.run("--size", "960x640", "--capture", "%d:%s" % (CAPTURE_FRAME, png))
-        self.assertCleanRun(run)
-        self.assertLoadedBeforeCapture(run)
-        rows = hostlib.read_png(png)[2]
+        self.write_res(world, {"checker.png": checker, "checker2.png": checker})
+        run, rows = self.captured(world)
         for (x0, y0), colour in (((472, 312), colours[0][0]), ((480, 312), colours[0][1]),
                                  ((472, 320), colours[1][0]), ((480, 320), colours[1][1])):
             for y in range(y0, y0 + 8):
@@ -229,9 +216,7 @@ end
 if not FILLED then local t = os.clock() + 0.01 while os.clock() < t do end end
 """ + exit_after(START_BY_FRAME + 45)))
         _, good = spritelib.build_fixture(os.path.join(world.base, "fixture"))
-        os.makedirs(os.path.join(world.root, "res"), exist_ok=True)
-        with open(os.path.join(world.root, "res", "a.csprite"), "wb") as f:
-            f.write(good)
+        self.write_res(world, {"a.csprite": good})
         stats = world.path("stats.txt")
         run = world.run("--size", "960x640", "--render-stats", stats)
         self.assertCleanRun(run)
@@ -245,9 +230,7 @@ if not FILLED then local t = os.clock() + 0.01 while os.clock() < t do end end
     def test_a_failed_file_leaves_sprites_empty_and_ends_its_action(self):
         folder = os.path.join(os.environ.get("TMPDIR", "/tmp"), "sprite-fail-%d" % os.getpid())
         _, good = spritelib.build_fixture(folder)
-        for name in os.listdir(folder):
-            os.remove(os.path.join(folder, name))
-        os.rmdir(folder)
+        shutil.rmtree(folder)
         bad = b"TNEZ" + good[4:]
         world = self.world(main=probe_main(on_start="""
 local scene = Scene.create()
@@ -266,9 +249,7 @@ if UPDATES >= %d and UPDATES <= %d then
     loginfo("FAIL", UPDATES, w, h, x, y, rw, rh, T:getRunningActionCount())
 end
 """ % (START_BY_FRAME, START_BY_FRAME + 6) + exit_after(START_BY_FRAME + 8)))
-        os.makedirs(os.path.join(world.root, "res"), exist_ok=True)
-        with open(os.path.join(world.root, "res", "a.csprite"), "wb") as f:
-            f.write(bad)
+        self.write_res(world, {"a.csprite": bad})
         run = world.run()
         self.assertCleanRun(run)
         rows = run.lua("FAIL")

@@ -5,32 +5,19 @@
 #include <chrono>
 #include <thread>
 
-#include "app/GameSceneSupport.h"
-#include "eng/Clock.h"
+#include "PackedSpriteFrameTest.h"
 #include "eng/LookAtCamera.h"
-#include "sprite/CCResCspriteManager.h"
-#include "sprite/TexDecoder.h"
-#include "sprite/sprite_support.h"
 #include "world/CCMapInstance.h"
 
 namespace {
 
 using namespace scenetest;
 
-class TilePixelTest : public FrameTest {
+class TilePixelTest : public worldtest::PackedSpriteFrameTest {
 protected:
-    void SetUp() override {
-        ResObj::SetLoader(&loader_);
-        FrameTest::SetUp();  // the frame driver's services: the decoder and the packed-sprite manager
-    }
     void TearDown() override {
         if (map_) map_->release();
-        if (CCResCspriteManager* manager = CCResCspriteManager::Existing()) manager->DestroyAll();
-        eng::AutoreleasePool::current().drain();
-        loader_.Pump();
-        loader_.DropAll();
-        FrameTest::TearDown();
-        ResObj::SetLoader(nullptr);
+        PackedSpriteFrameTest::TearDown();
     }
     // A 64 x 64 picture: the top eight rows red, the rest green or red.
     void Picture(const std::string& path, bool greenBelow) {
@@ -74,24 +61,10 @@ protected:
         }
         FAIL() << "the tile's picture never arrived";
     }
-    void Serve() {
-        for (size_t i = 0; i < loader_.requests.size(); ++i) {
-            auto& r = loader_.requests[i];
-            if (!r.listener) continue;
-            auto it = files_.find(r.path);
-            if (it == files_.end()) {
-                loader_.Complete(r.id, RES_LOAD_NOT_FOUND);
-            } else {
-                loader_.Complete(r.id, RES_LOAD_SUCCESS, std::string(it->second.begin(), it->second.end()));
-            }
-        }
-    }
     static bool Near(Rgba a, Rgba b) {
         return std::abs(a.r - b.r) <= 2 && std::abs(a.g - b.g) <= 2 && std::abs(a.b - b.b) <= 2;
     }
-    resobjtest::FakeLoader loader_;
     CCMapInstance* map_ = nullptr;
-    std::map<std::string, spritetest::Bytes> files_;
 };
 
 TEST_F(TilePixelTest, APictureTileCoversItsFileBoxAtTheMapsOpacity) {

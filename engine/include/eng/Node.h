@@ -111,6 +111,10 @@ public:
     Mat4 nodeToWorldTransform() const;
     // The content rectangle (0, 0)-(content size) through nodeToWorldTransform, as a box.
     Rect getBoundingBoxInWorld() const;
+    // A point of the tree's root coordinates in this node's own (content) space,
+    // through the inverse of nodeToWorldTransform, and back.
+    Vec2 convertToNodeSpace(Vec2 worldPoint) const;
+    Vec2 convertToWorldSpace(Vec2 nodePoint) const;
     // Grows with every change of position, anchor, size, scale or rotation of
     // this node or its ancestors, and when the node joins a parent.
     uint64_t chainTransformStamp() const;
@@ -147,6 +151,10 @@ class Scene : public Node {
 public:
     static Scene* create();
     const char* ScriptTypeName() const override { return "Scene"; }
+    // A design point (from the bottom-left) in the coordinates target is drawn
+    // in. A plain scene's coordinates are design points; a scene whose nodes
+    // are drawn through cameras answers for the camera that draws target.
+    virtual Vec2 designToScene(Vec2 point, const Node* target) const { return point; }
 };
 
 class Layer : public Node {

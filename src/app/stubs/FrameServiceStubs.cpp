@@ -4,19 +4,11 @@
 #include "diag/Log.h"
 #include "eng/Ref.h"
 #include "particle/ParticleDataManager.h"
+#include "render/mesh/CCMeshManager.h"
 #include "resource/service/ResService.h"
 #include "sprite/CCResCspriteManager.h"
 #include "sprite/TexDecoder.h"
 
-namespace {
-
-// A service with nothing to do each frame yet.
-class IdleServiceStub final : public eng::Ref {
-public:
-    explicit IdleServiceStub(const char* name) { CCLog(4, "%s::Create", name); }
-};
-
-}  // namespace
 
 eng::Ref* CreateResService() {
     // A service made earlier through sharedResService() stays the only one.
@@ -52,12 +44,17 @@ eng::Ref* CreateSpriteResManager() {
     return manager;
 }
 
+// Shared with the managers' own accessors, as the sprite manager is.
 eng::Ref* CreateSkeletonManager() {
-    return new IdleServiceStub("SkeletonManagerStub");
+    CCSkeleton3DManager* manager = CCSkeleton3DManager::sharedCCSkeletonManger();
+    manager->retain();
+    return manager;
 }
 
 eng::Ref* CreateMeshManager() {
-    return new IdleServiceStub("MeshManagerStub");
+    CCMeshManager* manager = CCMeshManager::sharedCCMeshManger();
+    manager->retain();
+    return manager;
 }
 
 eng::Ref* CreateParticleDataManager() {

@@ -51,37 +51,59 @@ int w_ParticleWithFile(lua_State* L) {
     return 1;
 }
 
-// Setters of one number and one boolean.
-template <void (System::*Set)(float)>
-int SetNumber(lua_State* L) {
+// The shared forms of the one-value setters and getters; function names the
+// call in the level-3 line a bad argument gives.
+int SetNumber(lua_State* L, void (System::*set)(float), const char* function) {
     System* self = Self(L);
-    if (!self || !IsNumberArgument(L, 2)) return Refuse("CCMyParticleSystem setter");
-    (self->*Set)(float(lua_tonumber(L, 2)));
+    if (!self || !IsNumberArgument(L, 2)) return Refuse(function);
+    (self->*set)(float(lua_tonumber(L, 2)));
     return 0;
 }
 
-template <void (System::*Set)(bool)>
-int SetFlag(lua_State* L) {
+int SetFlag(lua_State* L, void (System::*set)(bool), const char* function) {
     System* self = Self(L);
-    if (!self || !lua_isboolean(L, 2)) return Refuse("CCMyParticleSystem setter");
-    (self->*Set)(lua_toboolean(L, 2) != 0);
+    if (!self || !lua_isboolean(L, 2)) return Refuse(function);
+    (self->*set)(lua_toboolean(L, 2) != 0);
     return 0;
 }
 
-template <float (System::*Get)() const>
-int GetNumber(lua_State* L) {
+int GetNumber(lua_State* L, float (System::*get)() const, const char* function) {
     System* self = Self(L);
-    if (!self) return RefuseNil(L, "CCMyParticleSystem getter");
-    lua_pushnumber(L, (self->*Get)());
+    if (!self) return RefuseNil(L, function);
+    lua_pushnumber(L, (self->*get)());
     return 1;
 }
 
-template <bool (System::*Get)() const>
-int GetFlag(lua_State* L) {
+int GetFlag(lua_State* L, bool (System::*get)() const, const char* function) {
     System* self = Self(L);
-    if (!self) return RefuseFalse(L, "CCMyParticleSystem getter");
-    lua_pushboolean(L, (self->*Get)());
+    if (!self) return RefuseFalse(L, function);
+    lua_pushboolean(L, (self->*get)());
     return 1;
+}
+
+int w_SetEnabled(lua_State* L) { return SetFlag(L, &System::SetEnabled, "CCMyParticleSystem:SetEnabled"); }
+int w_IsCycle(lua_State* L) { return GetFlag(L, &System::IsCycle, "CCMyParticleSystem:IsCycle"); }
+int w_SetCycle(lua_State* L) { return SetFlag(L, &System::SetCycleCustom, "CCMyParticleSystem:SetCycle"); }
+int w_GetTimeOut(lua_State* L) { return GetNumber(L, &System::GetTimeOut, "CCMyParticleSystem:GetTimeOut"); }
+int w_SetTimeOut(lua_State* L) { return SetNumber(L, &System::SetTimeOut, "CCMyParticleSystem:SetTimeOut"); }
+int w_SetCycleTotalTime(lua_State* L) {
+    return SetNumber(L, &System::SetCycleTotalTime, "CCMyParticleSystem:SetCycleTotalTime");
+}
+int w_GetCycleTotalTime(lua_State* L) {
+    return GetNumber(L, &System::GetCycleTotalTime, "CCMyParticleSystem:GetCycleTotalTime");
+}
+int w_SetScaleSpeed(lua_State* L) { return SetNumber(L, &System::SetScaleSpeed, "CCMyParticleSystem:SetScaleSpeed"); }
+int w_GetScaleSpeed(lua_State* L) { return GetNumber(L, &System::GetScaleSpeed, "CCMyParticleSystem:GetScaleSpeed"); }
+int w_SetScaleTime(lua_State* L) { return SetNumber(L, &System::SetScaleTime, "CCMyParticleSystem:SetScaleTime"); }
+int w_GetScaleTime(lua_State* L) { return GetNumber(L, &System::GetScaleTime, "CCMyParticleSystem:GetScaleTime"); }
+int w_SetStopEmitted(lua_State* L) { return SetFlag(L, &System::SetStopEmitted, "CCMyParticleSystem:SetStopEmitted"); }
+int w_SetLoopTime(lua_State* L) { return SetNumber(L, &System::SetLoopTime, "CCMyParticleSystem:SetLoopTime"); }
+int w_SetZRotation(lua_State* L) { return SetNumber(L, &System::SetZRotation, "CCMyParticleSystem:SetZRotation"); }
+int w_SetForceDrawFromPs(lua_State* L) {
+    return SetFlag(L, &System::SetForceDrawFromPs, "CCMyParticleSystem:SetForceDrawFromPs");
+}
+int w_IsForceDrawFromPs(lua_State* L) {
+    return GetFlag(L, &System::IsForceDrawFromPs, "CCMyParticleSystem:IsForceDrawFromPs");
 }
 
 int w_SetParticleSystemScale(lua_State* L) {
@@ -133,13 +155,22 @@ int w_IsParticleTemplateExist(lua_State* L) {
     return 1;
 }
 
-template <void (CCParticleDataManager::*Set)(const char*)>
-int SetRoot(lua_State* L) {
+int SetRoot(lua_State* L, void (CCParticleDataManager::*set)(const char*), const char* function) {
     CCParticleDataManager* self = Manager(L);
     const char* path = StringArgument(L, 2);
-    if (!self || !path) return Refuse("CCParticleDataManager root setter");
-    (self->*Set)(path);
+    if (!self || !path) return Refuse(function);
+    (self->*set)(path);
     return 0;
+}
+
+int w_SetTextureRootPath(lua_State* L) {
+    return SetRoot(L, &CCParticleDataManager::SetTextureRootPath, "CCParticleDataManager:SetTextureRootPath");
+}
+int w_SetMeshRootPath(lua_State* L) {
+    return SetRoot(L, &CCParticleDataManager::SetMeshRootPath, "CCParticleDataManager:SetMeshRootPath");
+}
+int w_SetScriptRootPath(lua_State* L) {
+    return SetRoot(L, &CCParticleDataManager::SetScriptRootPath, "CCParticleDataManager:SetScriptRootPath");
 }
 
 }  // namespace
@@ -151,31 +182,31 @@ void OpenParticleBinding(lua_State* L) {
     tolua_beginmodule(L, nullptr);
     RegisterClass(L, "CCMyParticleSystem", "Node",
                   {{"ParticleWithFile", w_ParticleWithFile},
-                   {"SetEnabled", SetFlag<&System::SetEnabled>},
-                   {"IsCycle", GetFlag<&System::IsCycle>},
-                   {"SetCycle", SetFlag<&System::SetCycleCustom>},
-                   {"GetTimeOut", GetNumber<&System::GetTimeOut>},
-                   {"SetTimeOut", SetNumber<&System::SetTimeOut>},
-                   {"SetCycleTotalTime", SetNumber<&System::SetCycleTotalTime>},
-                   {"GetCycleTotalTime", GetNumber<&System::GetCycleTotalTime>},
-                   {"SetScaleSpeed", SetNumber<&System::SetScaleSpeed>},
-                   {"GetScaleSpeed", GetNumber<&System::GetScaleSpeed>},
-                   {"SetScaleTime", SetNumber<&System::SetScaleTime>},
-                   {"GetScaleTime", GetNumber<&System::GetScaleTime>},
+                   {"SetEnabled", w_SetEnabled},
+                   {"IsCycle", w_IsCycle},
+                   {"SetCycle", w_SetCycle},
+                   {"GetTimeOut", w_GetTimeOut},
+                   {"SetTimeOut", w_SetTimeOut},
+                   {"SetCycleTotalTime", w_SetCycleTotalTime},
+                   {"GetCycleTotalTime", w_GetCycleTotalTime},
+                   {"SetScaleSpeed", w_SetScaleSpeed},
+                   {"GetScaleSpeed", w_GetScaleSpeed},
+                   {"SetScaleTime", w_SetScaleTime},
+                   {"GetScaleTime", w_GetScaleTime},
                    {"SetParticleSystemScale", w_SetParticleSystemScale},
-                   {"SetStopEmitted", SetFlag<&System::SetStopEmitted>},
+                   {"SetStopEmitted", w_SetStopEmitted},
                    {"SetPlayEndListener", w_SetPlayEndListener},
-                   {"SetLoopTime", SetNumber<&System::SetLoopTime>},
+                   {"SetLoopTime", w_SetLoopTime},
                    {"SetRenderGroupID", w_SetRenderGroupID},
-                   {"SetZRotation", SetNumber<&System::SetZRotation>},
+                   {"SetZRotation", w_SetZRotation},
                    {"AddToCustomCCNode", w_AddToCustomCCNode},
-                   {"SetForceDrawFromPs", SetFlag<&System::SetForceDrawFromPs>},
-                   {"IsForceDrawFromPs", GetFlag<&System::IsForceDrawFromPs>}});
+                   {"SetForceDrawFromPs", w_SetForceDrawFromPs},
+                   {"IsForceDrawFromPs", w_IsForceDrawFromPs}});
     RegisterClass(L, "CCParticleDataManager", "Ref",
                   {{"SharedParticleDataMgr", w_SharedParticleDataMgr},
                    {"IsParticleTemplateExist", w_IsParticleTemplateExist},
-                   {"SetTextureRootPath", SetRoot<&CCParticleDataManager::SetTextureRootPath>},
-                   {"SetMeshRootPath", SetRoot<&CCParticleDataManager::SetMeshRootPath>},
-                   {"SetScriptRootPath", SetRoot<&CCParticleDataManager::SetScriptRootPath>}});
+                   {"SetTextureRootPath", w_SetTextureRootPath},
+                   {"SetMeshRootPath", w_SetMeshRootPath},
+                   {"SetScriptRootPath", w_SetScriptRootPath}});
     tolua_endmodule(L);
 }
