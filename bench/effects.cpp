@@ -26,17 +26,12 @@
 #include "eng/Texture2D.h"
 #include "render/RenderQueue.h"
 #include "render/ShaderRegistry.h"
+#include "ThreadClock.h"
 
 namespace {
 
 constexpr int kSprites = 500;
 const eng::Vec2 kOffsets[8] = {{-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}};
-
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 struct Stage {
     Stage() {
