@@ -6,7 +6,8 @@
 Files are served as application/octet-stream, so nginx sends them uncompressed:
   big    one 64 MiB file: bytes per second
   small  1,000 files of 4 KiB, all given to one process: files per second
-Each figure is the median of --runs runs (default 5). Two pairings:
+Each figure is the median of --runs runs (default 5); --json FILE also writes
+the big-file pairings run by run for bench/results.py. Two pairings:
   transfer   "httpfetch --no-md5" against "curl -o /dev/null"
   same work  "httpfetch" (which digests every body for the MD5 of its line)
              against "curl | md5sum" (one file only)
@@ -36,15 +37,26 @@ def timed(command, shell=False):
     return elapsed, done.stdout
 
 
+RUN_TIMES = {}
+
+
 def median_time(command, runs, shell=False):
     timed(command, shell)  # warm the page cache and nginx
-    return statistics.median(timed(command, shell)[0] for _ in range(runs))
+    times = [timed(command, shell)[0] for _ in range(runs)]
+    RUN_TIMES[command if shell else " ".join(command[:2])] = times
+    return statistics.median(times)
+
+
+def rate_span(times, amount):
+    rates = sorted(amount / t / 1e6 for t in times)
+    return "%.0f–%.0f MB/s" % (rates[0], rates[-1])
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("httpfetch")
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--json")
     args = parser.parse_args()
 
     nginx = localnginx.LocalNginx()
@@ -64,6 +76,23 @@ def main():
             raise RuntimeError("httpfetch answered %r" % line[:200])
 
         fetch = [args.httpfetch, "--no-md5"]
+        # The two sides of each pairing alternate run by run, so load drifts hit both alike.
+        pairings = []
+        for ours, base, label in ((fetch + [big], ["curl", "-s", "-o", "/dev/null", big], "httpfetch --no-md5, 64 MiB, vs curl -o /dev/null"),
+                                  ([args.httpfetch, big], "curl -s '%s' | md5sum" % big, "httpfetch with MD5, 64 MiB, vs curl | md5sum")):
+            shell = isinstance(base, str)
+            timed(ours)
+            timed(base, shell)
+            ours_t, base_t = [], []
+            for _ in range(args.runs):
+                ours_t.append(timed(ours)[0])
+                base_t.append(timed(base, shell)[0])
+            pairings.append({"label": label, "ours": rate_span(ours_t, BIG), "baseline": rate_span(base_t, BIG),
+                             "ratios": [b / o for o, b in zip(ours_t, base_t)], "target": 0.9})
+        if args.json:
+            import json
+            with open(args.json, "w") as f:
+                json.dump(pairings, f)
         rows = [
             ("big", "httpfetch --no-md5", median_time(fetch + [big], args.runs), BIG, "MB/s"),
             ("big", "curl", median_time(["curl", "-s", "-o", "/dev/null", big], args.runs), BIG, "MB/s"),

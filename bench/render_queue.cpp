@@ -94,6 +94,7 @@ public:
     void disableVertexAttribArray(unsigned) override {}
     void vertexAttribPointer(unsigned, int, unsigned, bool, int, int64_t) override {}
     void drawElements(unsigned, int, unsigned, int64_t) override {}
+    void drawArrays(unsigned, int, int) override {}
     void bindTexture(unsigned, unsigned) override {}
     void texParameter(unsigned, unsigned, int) override {}
     void useProgram(eng::GLProgram*) override {}

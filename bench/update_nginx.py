@@ -4,13 +4,15 @@ nginx on loopback, against curl fetching the same files over one kept
 connection in the same run (not run by CI).
 
 The files are published with respublish and served by nginx (resserver.py).
-gamehost starts from an empty resource root with the virtual clock and frames
-back to back, Wi-Fi on; the time runs from its launch until the game's Start()
+gamehost starts from an empty resource root, Wi-Fi on, with frames paced on
+the real clock at the configured rate (--fixed-step MS instead: the virtual
+clock, frames back to back); the time runs from its launch until the game's Start()
 (the required files are all in by then). curl then fetches the same 2,000 URLs
 one after the other over one connection. Printed: both times, files per second,
 the ratio gamehost/curl and the frames gamehost ran.
 
     bench/update_nginx.py [--bin BUILD/bin] [--files N] [--size BYTES] [--repeat K]
+                          [--fixed-step MS] [--json FILE]
 
 Use a Release build (scripts/demo makes one in build-release/).
 """
@@ -46,7 +48,7 @@ def write(path, data):
         f.write(data)
 
 
-def run_gamehost(bindir, base, work, index):
+def run_gamehost(bindir, base, work, index, fixed_step):
     """Seconds from launch to Start, and the frames run."""
     top = os.path.join(work, "client%d" % index)
     root, assets, cwd = (os.path.join(top, d) for d in ("root", "assets", "cwd"))
@@ -59,8 +61,10 @@ def run_gamehost(bindir, base, work, index):
     marker = os.path.join(top, "started")
     write(os.path.join(root, "scripts/systool/systool.lua"), hostlib.SYSTOOL.encode())
     write(os.path.join(root, "scripts/main.lua"), (MAIN % hostlib.lua_value(marker)).encode())
-    args = [os.path.join(bindir, "gamehost"), "--root", root, "--assets", assets, "--fixed-step", "10",
-            "--size", "64x64", "--timeout-ms", "600000"]
+    args = [os.path.join(bindir, "gamehost"), "--root", root, "--assets", assets, "--size", "64x64",
+            "--timeout-ms", "600000"]
+    if fixed_step:
+        args += ["--fixed-step", str(fixed_step)]
     env = dict(os.environ, EGL_PLATFORM="surfaceless")
     began = time.perf_counter()
     proc = subprocess.Popen(args, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -95,6 +99,8 @@ def main():
     parser.add_argument("--files", type=int, default=2000)
     parser.add_argument("--size", type=int, default=4096)
     parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--fixed-step", type=int, default=0)
+    parser.add_argument("--json")
     args = parser.parse_args()
     for tool in ("gamehost", "respublish"):
         if not os.path.exists(os.path.join(args.bin, tool)):
@@ -118,8 +124,9 @@ def main():
         print("update of %d files of %d bytes from nginx on %s" % (args.files, args.size, base))
         print("%-4s %12s %10s %8s %12s %10s %7s" % ("run", "gamehost s", "files/s", "frames", "curl s", "files/s",
                                                     "ratio"))
+        host_times, curl_times = [], []
         for i in range(args.repeat):
-            host_s, frames = run_gamehost(args.bin, base, work, i)
+            host_s, frames = run_gamehost(args.bin, base, work, i, args.fixed_step)
             fetched = sum(1 for uri, status, size in server.access_log() if uri.startswith("/res/bench/"))
             if fetched != args.files:
                 sys.exit("bench: gamehost fetched %d of %d files" % (fetched, args.files))
@@ -128,6 +135,18 @@ def main():
             server.clear_log()
             print("%-4d %12.3f %10.0f %8d %12.3f %10.0f %7.2f" % (i + 1, host_s, args.files / host_s, frames, curl_s,
                                                                  args.files / curl_s, host_s / curl_s))
+            host_times.append(host_s)
+            curl_times.append(curl_s)
+        if args.json:
+            import json
+            pacing = "fixed step %d ms" % args.fixed_step if args.fixed_step else "paced frames, real clock"
+            span = lambda ts: "%.2f–%.2f s" % (min(ts), max(ts))
+            # Target: at most 2x curl's time, i.e. at least 0.5x its speed.
+            with open(args.json, "w") as f:
+                json.dump([{"label": "Update of %d x %d B from nginx to Start (%s) vs curl on one connection"
+                                     % (args.files, args.size, pacing),
+                            "ours": span(host_times), "baseline": span(curl_times),
+                            "ratios": [c / h for h, c in zip(host_times, curl_times)], "target": 0.5}], f)
     finally:
         if server:
             server.stop()

@@ -68,6 +68,7 @@ void InstallDefaultShell(eng::HostShellBridge* bridge, const ShellSettings& sett
     constant("getScreenWidth", "()F", static_cast<float>(settings.screenWidth));
     constant("getScreenHeight", "()F", static_cast<float>(settings.screenHeight));
     constant("getScreenInches", "()F", static_cast<float>(settings.inches));
+    constant("getDPI", "()F", static_cast<float>(settings.dpi));
 
     constant("getDeviceId", kString, std::string("host-device"));
     constant("getDeviceModelWithManu", kString, std::string("Host Linux"));

@@ -11,6 +11,7 @@ struct ShellSettings {
     int screenWidth = 0, screenHeight = 0;
     double inches = 5;
     bool wifi = true;  // isWifiConnected
+    double dpi = 160;  // getDPI
 };
 
 // Registers every default answer ("EngineHelper|..." and "PlatformHelper|...") on bridge.

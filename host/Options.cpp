@@ -61,11 +61,14 @@ bool IsFlag(const std::string& name) {
     return name == "--until-exit" || name == "--no-script-print" || name == "--help" || name == "-h";
 }
 
+// Options that take a value: every name the value chain of ParseOptions handles.
+// Knowing them up front lets "--bogus" and "--bogus=1" read as unknown, not as
+// missing a value.
 bool IsValued(const std::string& name) {
     static const char* const kValued[] = {
-        "--root",   "--cache",  "--assets",  "--size",         "--screen-report", "--inches",  "--fixed-step",
-        "--clock-start-us",     "--frames",  "--timeout-ms",   "--events",        "--capture", "--record",
-        "--render-stats",       "--wifi",    "--on-fatal", "--font-dir",
+        "--dpi",    "--root",   "--cache",      "--assets",       "--size",   "--screen-report", "--inches",
+        "--fixed-step",             "--clock-start-us", "--frames", "--timeout-ms",  "--events",
+        "--capture", "--record",    "--render-stats", "--wifi",   "--on-fatal",      "--font-dir",
     };
     for (const char* valued : kValued) {
         if (name == valued) return true;
@@ -83,13 +86,16 @@ std::string UsageText() {
            "  --assets DIR          application package the exports copy from\n"
            "  --size WxH            frame size and reported screen size, W >= H (default 960x640)\n"
            "  --inches D            reported screen diagonal (default 5)\n"
+           "  --dpi D               what getDPI answers (default the frame's diagonal / --inches; 160 without)\n"
            "  --screen-report WxH   what getScreenWidth/Height answer (default --size)\n"
            "  --fixed-step MS       virtual clock advanced MS ms per frame, frames back to back\n"
            "  --clock-start-us N    the virtual clock starts at N microseconds (with --fixed-step)\n"
            "  --frames N            end the game through ExitGame after frame N\n"
            "  --until-exit          run until the game ends itself (default; not with --frames)\n"
            "  --timeout-ms MS       give up after MS real milliseconds, also inside a frame (exit 1)\n"
-           "  --events FILE         lines '<frame>|start+<n> pause|resume|key <code>|memory-warning'\n"
+           "  --events FILE         lines '<frame>|start+<n> pause|resume|key <code>|memory-warning',\n"
+           "                        'touch-begin|touch-move|touch-end|touch-cancel <id> <x> <y>' (window\n"
+           "                        pixels from the top-left), 'ime-insert <text>', 'ime-return'\n"
            "  --capture N:FILE.png  save the framebuffer after frame N (or start+N); repeatable\n"
            "  --record FILE         write '<frame>\\t<kind>\\t<details>' per outside call\n"
            "  --render-stats FILE   write '<frame>\\t<draws>\\t<GL calls>\\t<objects>' per frame\n"
@@ -164,6 +170,8 @@ ParseResult ParseOptions(int argc, char** argv, HostOptions* options, std::strin
         } else if (name == "--inches") {
             if (!ParseNumber(value, &options->inches) || options->inches < 0)
                 return bad("expected a non-negative number");
+        } else if (name == "--dpi") {
+            if (!ParseNumber(value, &options->dpi) || options->dpi <= 0) return bad("expected a positive number");
         } else if (name == "--fixed-step") {
             if (!ParseNumber(value, &options->fixedStepMs) || options->fixedStepMs <= 0)
                 return bad("expected a positive number of milliseconds");
@@ -199,6 +207,10 @@ ParseResult ParseOptions(int argc, char** argv, HostOptions* options, std::strin
         } else if (name == "--on-fatal") {
             if (value != "exit" && value != "wait") return bad("expected exit or wait");
             options->onFatal = value == "exit" ? OnFatal::Exit : OnFatal::Wait;
+        } else {
+            // Listed as taking a value but not handled here: a slip of whoever added it.
+            *error = "unknown option " + name + " (see --help)";
+            return ParseResult::Error;
         }
     }
     if (untilExit && options->frames != 0) {
@@ -212,6 +224,10 @@ ParseResult ParseOptions(int argc, char** argv, HostOptions* options, std::strin
     if (options->clockStartUs != 0 && options->fixedStepMs <= 0) {
         *error = "--clock-start-us needs --fixed-step (see --help)";
         return ParseResult::Error;
+    }
+    if (options->dpi <= 0) {
+        const double diagonal = std::sqrt(double(options->width) * options->width + double(options->height) * options->height);
+        options->dpi = options->inches > 0 ? diagonal / options->inches : 160;
     }
     if (!options->screenReportSet) {
         options->reportWidth = options->width;

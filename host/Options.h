@@ -20,6 +20,7 @@ struct HostOptions {
     bool screenReportSet = false;
     int reportWidth = 0, reportHeight = 0;  // what getScreenWidth/Height answer
     double inches = 5;
+    double dpi = 0;            // what getDPI answers; 0: the frame's diagonal / inches (160 without inches)
     double fixedStepMs = 0;    // 0: real clock, frames paced at the animation interval
     unsigned long long clockStartUs = 0;  // 0: the virtual clock's own start; needs fixedStepMs
     unsigned frames = 0;       // 0: run until the game exits

@@ -58,10 +58,9 @@ void Watchdog::Run() {
         fired_.store(true);
         const Clock::time_point giveUpAt = Clock::now() + kGrace;
         while (!stopping_ && inFrame_ && Clock::now() < giveUpAt) {
-            // Outside the lock: the script host takes its own lock for this.
-            lock.unlock();
+            // Under the lock, so no request lands after the frame has left (the
+            // frame loop then withdraws one that never fired).
             if (*nativeScriptStopLocation() == '\0') nativeStopScript(kTimeoutMessage);
-            lock.lock();
             changed_.wait_for(lock, kAskAgain, [this] { return stopping_ || !inFrame_; });
         }
         if (!stopping_ && inFrame_) GiveUp();

@@ -102,6 +102,12 @@ struct FatalReport {
     std::string cause;
 };
 
+// When --timeout-ms runs out, counted from the start of the run.
+SteadyClock::time_point Deadline(SteadyClock::time_point started, double timeoutMs) {
+    const std::chrono::duration<double, std::milli> timeout(timeoutMs);
+    return started + std::chrono::duration_cast<SteadyClock::duration>(timeout);
+}
+
 // The tick a start-relative frame falls on, once Start has run; 0 before.
 unsigned DueTick(unsigned frame, bool afterStart, unsigned startFrame) {
     if (!afterStart) return frame;
@@ -140,8 +146,7 @@ LoopResult RunFrames(const HostOptions& options, const std::vector<HostEvent>& e
                      SteadyClock::time_point started, Watchdog* watchdog, const FatalReport& fatal) {
     LoopResult result;
     const bool hasTimeout = options.timeoutMs > 0;
-    const auto deadline = started + std::chrono::duration_cast<SteadyClock::duration>(
-                                        std::chrono::duration<double, std::milli>(options.timeoutMs));
+    const auto deadline = Deadline(started, options.timeoutMs);
     const uint64_t stepMicros = static_cast<uint64_t>(options.fixedStepMs * 1000.0 + 0.5);
     const bool exitOnFatal = options.onFatal == OnFatal::Exit;
     bool exitRequested = false;
@@ -178,6 +183,7 @@ LoopResult RunFrames(const HostOptions& options, const std::vector<HostEvent>& e
         if (watchdog) watchdog->SetFrames(frame);
         if (!result.startFrame && nativeIsScriptStarted()) result.startFrame = frame;
         if (watchdog && watchdog->Fired()) {
+            nativeCancelScriptStop();
             result.timedOut = true;
             result.exit = "timeout";
             break;
@@ -211,7 +217,7 @@ int main(int argc, char** argv) {
         case ParseResult::Run: break;
     }
     std::vector<HostEvent> events;
-    if (!options.eventsFile.empty() && !LoadEvents(options.eventsFile, &events, &error)) return CannotStart(error);
+    if (!options.eventsFile.empty() && !LoadEvents(options.eventsFile, EventBounds{options.width, options.height}, &events, &error)) return CannotStart(error);
     if (!PrepareDirectories(&options, &error)) return CannotStart(error);
 
     for (const std::string& dir : options.fontDirs) {
@@ -236,7 +242,7 @@ int main(int argc, char** argv) {
 
     eng::HostShellBridge shell;
     InstallDefaultShell(&shell, ShellSettings{options.root, options.cache, options.assets, options.reportWidth,
-                                              options.reportHeight, options.inches, options.wifi});
+                                              options.reportHeight, options.inches, options.wifi, options.dpi});
     FatalReport fatal;
     shell.Set(eng::HostShellBridge::Key("EngineHelper", "onFatalError", "(Ljava/lang/String;)V"),
               [&fatal](const std::vector<eng::ShellValue>& args) {
@@ -265,9 +271,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<Watchdog> watchdog;
     if (options.timeoutMs > 0) {
         nativeEnableScriptStop();
-        watchdog = std::make_unique<Watchdog>(
-            started + std::chrono::duration_cast<SteadyClock::duration>(
-                          std::chrono::duration<double, std::milli>(options.timeoutMs)));
+        watchdog = std::make_unique<Watchdog>(Deadline(started, options.timeoutMs));
     }
     record.SetFrame(0);
     if (watchdog) watchdog->EnterFrame();
@@ -275,6 +279,7 @@ int main(int argc, char** argv) {
     if (watchdog) watchdog->LeaveFrame();
     LoopResult result;
     if (watchdog && watchdog->Fired()) {
+        nativeCancelScriptStop();
         result.timedOut = true;
         result.exit = "timeout";
     } else {
@@ -282,11 +287,9 @@ int main(int argc, char** argv) {
                            fatal);
     }
     const double interval = AnimationInterval();
-    // The shutdown runs the script's Stop: watched too, with a fresh grace.
+    // The teardown is watched too, with at least a fresh grace: a stuck one still ends.
     if (watchdog) {
-        watchdog->Rearm(std::max(SteadyClock::now() + Watchdog::kGrace,
-                                 started + std::chrono::duration_cast<SteadyClock::duration>(
-                                               std::chrono::duration<double, std::milli>(options.timeoutMs))));
+        watchdog->Rearm(std::max(SteadyClock::now() + Watchdog::kGrace, Deadline(started, options.timeoutMs)));
         watchdog->EnterFrame();
     }
     nativeShutdown();
@@ -321,6 +324,16 @@ int main(int argc, char** argv) {
         if (due == 0 || due > result.frames) {
             const std::string name = (capture.afterStart ? "start+" : "") + std::to_string(capture.frame);
             std::fprintf(stderr, "gamehost: capture frame %s not reached (%u frames)\n", name.c_str(),
+                         result.frames);
+            code = kExitFailed;
+        }
+    }
+    // An event counted from Start is part of what the run was meant to do, like a capture.
+    for (const HostEvent& event : fatalExit ? std::vector<HostEvent>{} : events) {
+        if (!event.afterStart) continue;
+        const unsigned due = DueTick(event.frame, true, result.startFrame);
+        if (due == 0 || due > result.frames) {
+            std::fprintf(stderr, "gamehost: event frame start+%u not reached (%u frames)\n", event.frame,
                          result.frames);
             code = kExitFailed;
         }

@@ -1,11 +1,25 @@
 -- The demo game: a dark blue stage with an amber block (and a pale block riding
--- on it) that sweeps left and right and bobs up and down; the game ends itself
--- after a few seconds.
+-- on it) that sweeps left and right and bobs up and down, and a hero walking in
+-- place (a packed sprite played by its animation) with damage numbers rising
+-- from its head; the title and subtitle come from the language file, and the
+-- server's greeting shows as a badge. The game ends itself after a few seconds.
 local RUN_SECONDS = 3
 local STAGE, AMBER, PALE = { 20, 30, 80 }, { 240, 170, 40 }, { 250, 240, 200 }
 local demo = {}
 local net = require("net")
-local GREEN = { 90, 200, 120 }
+-- Places in design points from the bottom-left of the 960 x 640 design.
+local HERO_AT, BADGE_AT = { 480, 280 }, { 816, 512 }
+local TITLE, SUBTITLE = { 255, 220, 120 }, { 200, 210, 255 }
+local DIGITS = "/res/sprites/digits.csprite"
+
+-- A damage number rises from the hero's head; the one before it goes.
+local function showDamage(amount)
+    if demo.lastHit then demo.lastHit:removeFromParent() end
+    local hit = CCSpriteSpecialFont:create()
+    hit:AddContent(tostring(amount), "D")
+    hit:RegisterTo(demo.overlay, DIGITS, HERO_AT[1], HERO_AT[2] + 40, Actions.moveBy(0.8, 0, 40))
+    demo.lastHit = hit
+end
 
 function Start()
     local width, height = systool.winSize()
@@ -19,16 +33,68 @@ function Start()
     local rider = systool.colorRect(PALE, bw / 3, bh / 3, AMBER)
     demo.mover = systool.colorRect(AMBER, bw, bh, STAGE, { { rider, bw / 2, bh / 2 } })
     scene:addChild(demo.mover, 1, 7)
+    -- Above everything else: the damage numbers.
+    demo.overlay = Node.create()
+    scene:addChild(demo.overlay, 5)
+
+    -- The title and subtitle come from the language file.
+    local title = CCLabelFTC:create("", "wqy-microhei", 40)
+    title:setFontFillColor(TITLE[1], TITLE[2], TITLE[3])
+    title:setPosition(width * 0.35, height * 0.85)
+    scene:addChild(title, 6)
+    local subtitle = CCLabelFTC:create("", "DejaVuSans", 20)
+    subtitle:setFontFillColor(SUBTITLE[1], SUBTITLE[2], SUBTITLE[3])
+    subtitle:setPosition(width * 0.35, height * 0.85 - 34)
+    scene:addChild(subtitle, 6)
+    local lm = CCLanguageManager:sharedInstance()
+    lm:loadLanguageFile("/res/lang/demo.xml", function(ok)
+        loginfo("demo: language file", tostring(ok))
+        title:setString(lm:getStringByKey("demo_title") or "")
+        subtitle:setString(lm:getStringByKey("demo_subtitle") or "")
+    end)
+
+    -- The hero walks in place: its animation loops over four frames.
+    demo.hero = CCSpriteUI:create()
+    demo.hero:setPosition(HERO_AT[1], HERO_AT[2])
+    scene:addChild(demo.hero, 3)
+    demo.hero:runAction(CCResSpriteAnimate:create("/res/sprites/hero.csprite", "walk"))
 
     FrameDriver.shared():replaceScene(scene)
     loginfo("demo: started", width, height)
+    demo.hits = 0
+    showDamage(17)
 
-    -- The server's greeting shows as a green badge on the stage's corner.
+    -- The server's greeting shows as a badge on the stage's corner, once a
+    -- one-shot burst of sparks has played there.
     net.start("demo", function(greeting)
-        local badge = systool.colorRect(GREEN, width / 8, height / 8, STAGE)
-        badge:setPosition(width * 0.85, height * 0.8)
+        local badge = CCSpriteUI:createWithResCSpriteLoader("/res/sprites/badge.csprite", "badge")
+        badge:setPosition(BADGE_AT[1], BADGE_AT[2])
         scene:addChild(badge, 2)
         demo.greeting = greeting
+        demo.burst(badge, scene)
+    end)
+end
+
+-- Hides the badge until a burst beside it, on its parent, has ended; without
+-- the effect the badge shows at once.
+function demo.burst(badge, parent)
+    local burst = CCMyParticleSystem:ParticleWithFile("res/effect/script/demo_burst.xml", nil)
+    if not burst then
+        loginfo("demo: no burst effect")
+        return
+    end
+    demo.bursting = true
+    badge:setVisible(false)
+    burst:setPosition(BADGE_AT[1], BADGE_AT[2])
+    burst:AddToCustomCCNode(parent)
+    burst:SetForceDrawFromPs(true)
+    burst:SetCycle(false)
+    burst:SetTimeOut(0.4)
+    burst:SetPlayEndListener(function()
+        badge:setVisible(true)
+        demo.bursting = false
+        loginfo("demo: burst ended")
+        burst:removeFromParent()
     end)
 end
 
@@ -38,7 +104,17 @@ function Update(now, elapse)
     local x = systool.lerp(demo.width * 0.05, demo.width * 0.7, (math.sin(t * 2) + 1) / 2)
     local y = demo.height * 0.4 + math.cos(t * 3) * demo.height * 0.2
     demo.mover:setPosition(x, y)
-    if t >= RUN_SECONDS and not demo.exiting then
+    -- Once a second another damage number.
+    if math.floor(t) > demo.hits then
+        demo.hits = math.floor(t)
+        showDamage(17 + demo.hits * 24)
+    end
+    -- Where the hero is drawn, in frame pixels from the top-left (the frame is the design size).
+    local hx, hy = demo.hero:getPosition()
+    local hw, hh = demo.hero:getContentSize()
+    loginfo(string.format("demo: hero box %d %d %d %d %d", FrameDriver.shared():getTotalFrames(),
+        hx - hw / 2, demo.height - (hy + hh / 2), hx + hw / 2, demo.height - (hy - hh / 2)))
+    if t >= RUN_SECONDS and not demo.bursting and not demo.exiting then
         demo.exiting = true
         loginfo("demo: " .. (LanguageTable and LanguageTable.GOODBYE or "bye"))
         ExitGame()

@@ -1,4 +1,5 @@
 #include "eng/ActionRunner.h"
+#include "eng/ErrorLog.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -31,7 +32,7 @@ ActionRunner::Element* ActionRunner::find(const Node* target) const {
 bool ActionRunner::addAction(NodeAction* action, Node* target) {
     if (!action || !target) return false;
     if (action->running_) {
-        std::fprintf(stderr, "eng::ActionRunner: action %llu is running already\n",
+        LogErrorf("eng::ActionRunner: action %llu is running already",
                      static_cast<unsigned long long>(action->objectId()));
         return false;
     }

@@ -146,6 +146,7 @@ FontLibrary::~FontLibrary() {
 
 void FontLibrary::addFontDir(const std::string& dir) {
     if (std::find(addedDirs_.begin(), addedDirs_.end(), dir) == addedDirs_.end()) addedDirs_.push_back(dir);
+    resolved_.clear();
 }
 
 std::vector<std::string> FontLibrary::fontDirs() const {
@@ -166,7 +167,18 @@ void FontLibrary::log(int level, const std::string& text) {
     }
 }
 
-std::string FontLibrary::findFile(const std::string& name) const {
+std::string FontLibrary::findFile(const std::string& name) {
+    // File names also depend on the resource root and the package.
+    const FileUtils& utils = FileUtils::shared();
+    const std::string key = name + '\n' + utils.getWritablePath() + '\n' + utils.assetsPath();
+    auto known = resolved_.find(key);
+    if (known != resolved_.end()) return known->second;
+    std::string path = searchFile(name);
+    resolved_.emplace(key, path);
+    return path;
+}
+
+std::string FontLibrary::searchFile(const std::string& name) const {
     if (name.empty() || EscapesFolder(name)) return "";
     const std::vector<std::string> dirs = fontDirs();
     if (IsFontFileName(name)) {
@@ -230,7 +242,11 @@ FontLibrary::Face* FontLibrary::faceFor(const std::string& font, bool bold, bool
         const std::string stem = path.substr(0, dot);
         if (EndsWith(stem, "-Bold")) return openFile(path);
         const std::string boldPath = stem + "-Bold" + path.substr(dot);
-        if (IsFile(boldPath)) {
+        auto known = resolved_.find("\nbold\n" + boldPath);
+        if (known == resolved_.end()) {
+            known = resolved_.emplace("\nbold\n" + boldPath, IsFile(boldPath) ? boldPath : "").first;
+        }
+        if (!known->second.empty()) {
             if (Face* face = openFile(boldPath)) return face;
         }
     }

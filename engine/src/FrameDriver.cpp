@@ -15,7 +15,9 @@
 #include "eng/RenderSink.h"
 #include "eng/Scheduler.h"
 #include "eng/Services.h"
+#include "eng/TextInput.h"
 #include "eng/TextureCache.h"
+#include "eng/TouchRouter.h"
 
 namespace eng {
 namespace {
@@ -53,7 +55,11 @@ void FrameDriver::destroy() {
 }
 
 FrameDriver::FrameDriver()
-    : scheduler_(new Scheduler), actionRunner_(new ActionRunner), keypad_(new KeypadDispatcher) {}
+    : scheduler_(new Scheduler),
+      actionRunner_(new ActionRunner),
+      keypad_(new KeypadDispatcher),
+      touchRouter_(new TouchRouter),
+      textInput_(new TextInput) {}
 
 FrameDriver::~FrameDriver() {
     // Scenes leave while the scheduler still exists: their nodes unschedule on the way out.
@@ -71,6 +77,8 @@ FrameDriver::~FrameDriver() {
     delete actionRunner_;
     delete scheduler_;
     delete keypad_;
+    delete touchRouter_;
+    delete textInput_;
 }
 
 void FrameDriver::setOpenGLView(GLView* view) {

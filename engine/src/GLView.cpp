@@ -3,6 +3,7 @@
 #include "eng/GLView.h"
 #include "eng/ErrorLog.h"
 #include "eng/GLStateCache.h"
+#include "eng/ShellBridge.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -270,6 +272,23 @@ Rect GLView::getViewportRect() const {
                     static_cast<float>(static_cast<int>(w)), static_cast<float>(static_cast<int>(h))};
     }
     return Rect{0, 0, frameSize_.width, frameSize_.height};
+}
+
+float GLView::getDPI() {
+    if (dpi_ > 0) return dpi_;
+    constexpr float kDefaultDpi = 160;
+    dpi_ = kDefaultDpi;
+    if (ShellBridge* shell = ShellBridge::get()) {
+        const auto answer = shell->CallStatic("EngineHelper", "getDPI", "()F", {});
+        double value = 0;
+        if (answer) {
+            if (auto* f = std::get_if<float>(&*answer)) value = *f;
+            else if (auto* d = std::get_if<double>(&*answer)) value = *d;
+            else if (auto* i = std::get_if<int32_t>(&*answer)) value = *i;
+        }
+        if (value > 0 && std::isfinite(value)) dpi_ = static_cast<float>(value);
+    }
+    return dpi_;
 }
 
 void GLView::setDesignListener(std::function<void(const GLView&)> listener) {

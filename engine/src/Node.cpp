@@ -152,9 +152,20 @@ void Node::setRotation(float degrees) {
     touchTransform();
 }
 
+void Node::setIgnoreAnchorPointForPosition(bool ignore) {
+    if (ignore == ignoreAnchor_) return;
+    ignoreAnchor_ = ignore;
+    touchTransform();
+}
+
 Mat4 Node::nodeToParentTransform() const {
     // Positive rotation turns clockwise on screen (y up), hence the negated angle.
-    return Mat4::translation(position_.x, position_.y) * Mat4::rotationZ(-rotation_) *
+    float x = position_.x, y = position_.y;
+    if (ignoreAnchor_) {
+        x += anchor_.x * contentSize_.width;
+        y += anchor_.y * contentSize_.height;
+    }
+    return Mat4::translation(x, y) * Mat4::rotationZ(-rotation_) *
            Mat4::scale(scaleX_, scaleY_) *
            Mat4::translation(-anchor_.x * contentSize_.width, -anchor_.y * contentSize_.height);
 }
@@ -175,6 +186,14 @@ Mat4 Node::nodeToWorldTransform() const {
     for (const Node* node = parent_; node && node->parent_; node = node->parent_)
         transform = node->nodeToParentTransform() * transform;
     return transform;
+}
+
+Vec2 Node::convertToNodeSpace(Vec2 worldPoint) const {
+    return nodeToWorldTransform().inverse().transformPoint(worldPoint);
+}
+
+Vec2 Node::convertToWorldSpace(Vec2 nodePoint) const {
+    return nodeToWorldTransform().transformPoint(nodePoint);
 }
 
 Rect Node::getBoundingBoxInWorld() const {

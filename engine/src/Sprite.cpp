@@ -120,6 +120,22 @@ void Sprite::setDisplayFrame(SpriteFrame* frame) {
     updateQuad();
 }
 
+void Sprite::copyPictureFrom(const Sprite& other) {
+    if (&other == this) return;
+    if (other.texture_) other.texture_->retain();
+    if (texture_) texture_->release();
+    texture_ = other.texture_;
+    rect_ = other.rect_;
+    frameOffset_ = other.frameOffset_;
+    quadOrigin_ = other.quadOrigin_;
+    frameMirrored_ = other.frameMirrored_;
+    flipX_ = other.flipX_;
+    flipY_ = other.flipY_;
+    const Size size = other.getContentSize();
+    setContentSize(size.width, size.height);
+    updateQuad();
+}
+
 void Sprite::clearPicture() {
     if (texture_) texture_->release();
     texture_ = nullptr;
@@ -210,10 +226,14 @@ void Sprite::updateQuad() {
 }
 
 void Sprite::transformQuad(const Mat4& transform, V3F_C4B_T2F_Quad* out) const {
-    TransformVertex(transform, quad_.tl, &out->tl);
-    TransformVertex(transform, quad_.bl, &out->bl);
-    TransformVertex(transform, quad_.tr, &out->tr);
-    TransformVertex(transform, quad_.br, &out->br);
+    TransformQuad(transform, quad_, out);
+}
+
+void Sprite::TransformQuad(const Mat4& transform, const V3F_C4B_T2F_Quad& in, V3F_C4B_T2F_Quad* out) {
+    TransformVertex(transform, in.tl, &out->tl);
+    TransformVertex(transform, in.bl, &out->bl);
+    TransformVertex(transform, in.tr, &out->tr);
+    TransformVertex(transform, in.br, &out->br);
 }
 
 bool Sprite::hitTestLocal(float x, float y) const {

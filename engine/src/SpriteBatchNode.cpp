@@ -20,7 +20,7 @@ SpriteBatchNode* SpriteBatchNode::createWithTexture(Texture2D* texture, int capa
     if (!texture) return nullptr;
     SpriteBatchNode* batch = new SpriteBatchNode();
     batch->setTexture(texture);
-    batch->quads_.reserve(static_cast<size_t>(std::max(capacity, 1)));
+    batch->reserveCapacity(std::max(capacity, 1));
     batch->autorelease();
     return batch;
 }
@@ -36,9 +36,47 @@ void SpriteBatchNode::setTexture(Texture2D* texture) {
     texture_ = texture;
 }
 
+void SpriteBatchNode::reserveCapacity(int count) {
+    if (count <= capacity_) return;
+    capacity_ = count;
+    ownQuads_.reserve(static_cast<size_t>(count));
+}
+
+void SpriteBatchNode::updateQuad(const V3F_C4B_T2F_Quad& quad, int index) {
+    if (index < 0) return;
+    if (index >= getQuadCount()) setQuadCount(index + 1);
+    ownQuads_[static_cast<size_t>(index)] = quad;
+}
+
+void SpriteBatchNode::setQuadCount(int count) {
+    count = std::max(count, 0);
+    reserveCapacity(count);
+    ownQuads_.resize(static_cast<size_t>(count));
+}
+
+const V3F_C4B_T2F_Quad* SpriteBatchNode::getQuad(int index) const {
+    if (index < 0 || index >= getQuadCount()) return nullptr;
+    return &ownQuads_[static_cast<size_t>(index)];
+}
+
+void SpriteBatchNode::setShaderProgram(GLProgram* program) {
+    if (program) program->retain();
+    if (program_) program_->release();
+    program_ = program;
+}
+
+GLProgram* SpriteBatchNode::getShaderProgram() {
+    if (!program_) {
+        program_ = ShaderCache::shared().programForKey(kShaderPositionTextureColorNMVP);
+        if (program_) program_->retain();
+    }
+    return program_;
+}
+
 void SpriteBatchNode::addChild(Node* child, int z, int tag) {
     if (!dynamic_cast<Sprite*>(child)) return;
     Node::addChild(child, z, tag);
+    reserveCapacity(static_cast<int>(getChildrenCount()));
 }
 
 void SpriteBatchNode::collect(Node* node, const Mat4& parentTransform) {
@@ -56,19 +94,25 @@ void SpriteBatchNode::collect(Node* node, const Mat4& parentTransform) {
 void SpriteBatchNode::visit(const Mat4& parentTransform) {
     if (!isVisible()) return;
     RenderSink* sink = RenderSink::current();
-    if (!program_) {
-        program_ = ShaderCache::shared().programForKey(kShaderPositionTextureColorNMVP);
-        if (program_) program_->retain();
-    }
+    GLProgram* program = getShaderProgram();
     const Mat4 transform = parentTransform * nodeToParentTransform();
-    quads_.clear();
+    quads_.resize(ownQuads_.size());
+    for (size_t i = 0; i < ownQuads_.size(); ++i) Sprite::TransformQuad(transform, ownQuads_[i], &quads_[i]);
     for (Node* child : children_) collect(child, transform);
-    if (!sink || !texture_ || !program_ || quads_.empty()) return;
+    if (!sink || !texture_ || !program || quads_.empty()) return;
+    queued_ = QuadDraw{};
     queued_.quads = quads_.data();
     queued_.quadCount = static_cast<int>(quads_.size());
     queued_.texture = texture_;
-    queued_.program = program_;
+    queued_.program = program;
     queued_.blend = blend_;
+    if (program->getUniformLocation("u_color") >= 0) {
+        queued_.colorUniformName = "u_color";
+        queued_.colorUniform[0] = color_.r / 255.0f;
+        queued_.colorUniform[1] = color_.g / 255.0f;
+        queued_.colorUniform[2] = color_.b / 255.0f;
+        queued_.colorUniform[3] = 1.0f;
+    }
     sink->queueQuads(&queued_);
 }
 

@@ -45,7 +45,7 @@ Texture2D* TextureCache::addImageData(const std::string& key, const uint8_t* byt
     Image image;
     std::string error;
     if (!DecodeImage(bytes, length, &image, &error)) {
-        std::fprintf(stderr, "eng::TextureCache: %s: %s\n", key.c_str(), error.c_str());
+        LogErrorf("eng::TextureCache: %s: %s", key.c_str(), error.c_str());
         return nullptr;
     }
     Texture2D* texture = Texture2D::createWithImage(image, key);

@@ -156,20 +156,27 @@ bool ClientApp::applicationDidFinishLaunching() {
 void ClientApp::ExportFiles() {
     std::error_code ec;
     const bool versionDirExists = std::filesystem::is_directory(versionDir_, ec);
-    bool ok = true;
-    ok &= exportResourceFile("demo.wvf", true);
-    ok &= exportResourceDirectory("platform/", false);
-    ok &= exportResourceFile("platform/platform.lua", true);
+    // The line that reports failures names them, so a missing package file is found at once.
+    std::string failed;
+    auto note = [&failed](bool ok, const char* path) {
+        if (ok) return;
+        failed += failed.empty() ? " not exported: " : ", ";
+        failed += path;
+    };
+    note(exportResourceFile("demo.wvf", true), "demo.wvf");
+    note(exportResourceDirectory("platform/", false), "platform/");
+    note(exportResourceFile("platform/platform.lua", true), "platform/platform.lua");
     CCLog(4, "version_dir%s  %d", versionDir_.c_str(), versionDirExists ? 1 : 0);
     if (!versionDirExists) {
         Timer timer;
         for (const ExportEntry& entry : kFirstRunExports) {
-            ok &= entry.directory ? exportResourceDirectory(entry.path, entry.overwrite)
-                                  : exportResourceFile(entry.path, entry.overwrite);
+            note(entry.directory ? exportResourceDirectory(entry.path, entry.overwrite)
+                                 : exportResourceFile(entry.path, entry.overwrite),
+                 entry.path);
         }
         CCLog(4, "exportResourceFile cost: %u ms", timer.getMilliseconds());
     }
-    if (!ok) CCLog(4, "export file error.");
+    if (!failed.empty()) CCLog(4, "export file error.%s", failed.c_str());
 }
 
 void ClientApp::AdaptScreen() {

@@ -6,6 +6,7 @@
 #include "app/FrameServices.h"
 #include "app/LoadingFlow.h"
 #include "diag/Log.h"
+#include "diag/PerformanceModule.h"
 #include "eng/FrameDriver.h"
 #include "http/Endpoints.h"
 #include "script/ScriptHost.h"
@@ -66,6 +67,7 @@ void ClientApp::DispatchALLConfig() {
     driver.batchNode = IntOr(host, {"ConfigTable", "batch_node"}, 1) != 0;
     driver.pixelPickMode = IntOr(host, {"ConfigTable", "pixel_pick_mode"}, 1);
     ReadPixelPickMatchKeys(host, driver);
+    PerformanceModule::sharePerformance()->SetSceneEffect(IntOr(host, {"ConfigTable", "scene_effect"}, 0));
 
     DispatchLoadinConfig();
 

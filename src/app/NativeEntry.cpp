@@ -11,6 +11,8 @@
 #include "eng/Ref.h"
 #include "eng/ScriptEngineProtocol.h"
 #include "eng/Services.h"
+#include "eng/TextInput.h"
+#include "eng/TouchRouter.h"
 #include "script/ScriptGlobals.h"
 #include "script/ScriptHost.h"
 #include "script/ScriptStop.h"
@@ -72,11 +74,27 @@ void nativeMemoryWarning() {
     if (g_app) g_app->ReceiveMemoryWarning();
 }
 
-// Touches reach nodes once touch-driven controls exist; until then nothing takes them.
-void nativeTouchesBegin(int, const int*, const float*, const float*) {}
-void nativeTouchesMove(int, const int*, const float*, const float*) {}
-void nativeTouchesEnd(int, const int*, const float*, const float*) {}
-void nativeTouchesCancel(int, const int*, const float*, const float*) {}
+// Touches (window pixels) go to the controls of the running scene.
+void nativeTouchesBegin(int count, const int* ids, const float* xs, const float* ys) {
+    if (count > 0 && ids && xs && ys) eng::FrameDriver::shared()->getTouchRouter()->touchesBegan(count, ids, xs, ys);
+}
+
+void nativeTouchesMove(int count, const int* ids, const float* xs, const float* ys) {
+    if (count > 0 && ids && xs && ys) eng::FrameDriver::shared()->getTouchRouter()->touchesMoved(count, ids, xs, ys);
+}
+
+void nativeTouchesEnd(int count, const int* ids, const float* xs, const float* ys) {
+    if (count > 0 && ids && xs && ys) eng::FrameDriver::shared()->getTouchRouter()->touchesEnded(count, ids, xs, ys);
+}
+
+void nativeTouchesCancel(int count, const int* ids, const float* xs, const float* ys) {
+    if (count > 0 && ids && xs && ys)
+        eng::FrameDriver::shared()->getTouchRouter()->touchesCancelled(count, ids, xs, ys);
+}
+
+void nativeInsertText(const char* utf8) {
+    if (utf8) eng::FrameDriver::shared()->getTextInput()->insertText(utf8);
+}
 
 void nativeExitGame() {
     if (g_app) g_app->ExitGame();
@@ -92,6 +110,8 @@ void nativeSetScriptPrint(int on) { SetScriptPrintEnabled(on != 0); }
 void nativeEnableScriptStop() { SetScriptStopEnabled(true); }
 
 int nativeStopScript(const char* message) { return RequestScriptStop(message ? message : "") ? 1 : 0; }
+
+void nativeCancelScriptStop() { CancelScriptStop(); }
 
 const char* nativeScriptStopLocation() {
     thread_local std::string location;

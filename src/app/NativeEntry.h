@@ -10,10 +10,14 @@ void nativeOnPause();
 void nativeOnResume();
 void nativeKeyDown(int keyCode);
 void nativeMemoryWarning();
+// Touches in window pixels as the shell sends them: origin at the top-left, y down.
 void nativeTouchesBegin(int count, const int* ids, const float* xs, const float* ys);
 void nativeTouchesMove(int count, const int* ids, const float* xs, const float* ys);
 void nativeTouchesEnd(int count, const int* ids, const float* xs, const float* ys);
 void nativeTouchesCancel(int count, const int* ids, const float* xs, const float* ys);
+// Typed text for the edit box being edited ("\n" is the return key); nothing
+// happens when no box is being edited.
+void nativeInsertText(const char* utf8);
 // Host-side exit request: the same path as the script's ExitGame().
 void nativeExitGame();
 // True once the frame driver has ended.
@@ -26,6 +30,8 @@ void nativeEnableScriptStop(void);
 // Any thread: the running script raises "<file>:<line>: <message>" at its next
 // instruction. 0 when there is no script state.
 int nativeStopScript(const char* message);
+// GL thread: withdraws a stop request that has not fired (the frame returned first).
+void nativeCancelScriptStop(void);
 // "<file>:<line>" where the last stop was raised, or "" (the text stays valid
 // until the calling thread's next call).
 const char* nativeScriptStopLocation(void);

@@ -54,8 +54,12 @@ public:
     // Start-up only: must not run while another thread registers.
     virtual int RegisterCatagory(const char* name, const char* target, bool immediate, bool keepOld);
 
-    // Any thread: writes out every target's pending lines now.
-    void Flush() { WriteTargets(true, 0); }
+    // Any thread: writes out every target's pending lines now, with the count
+    // of every run of repeats still open.
+    void Flush() {
+        FlushRepeats();
+        WriteTargets(true, 0);
+    }
 
     void SetTargetFactory(TargetFactory factory) { factory_ = std::move(factory); }
     bool IsRunning();

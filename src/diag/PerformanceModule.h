@@ -60,6 +60,11 @@ public:
     void EndLuaMarkTime(const char*) {}
     void PrintMessage(const char*) {}
 
+    // The scene-effect setting (ConfigTable.scene_effect): water and particle
+    // tiles of maps show only while it is 0 or 1.
+    void SetSceneEffect(int value) { sceneEffect_ = value; }
+    int GetSceneEffect() const { return sceneEffect_; }
+
     // Microseconds since creation.
     uint64_t Now() const;
 
@@ -76,5 +81,6 @@ private:
     uint64_t ignoreUntil_ = 0;
     bool inBackground_ = false;
     bool stopped_ = false;
+    int sceneEffect_ = 0;
     std::map<std::string, uint64_t> stopwatches_;
 };

@@ -25,6 +25,7 @@ void HttpContent::Clear(int64_t limit) {
     length_ = 0;
     limit_ = limit < 0 ? 0 : static_cast<size_t>(limit);
     if (data_ != nullptr) data_[0] = 0;
+    if (observer_ != nullptr) observer_->OnBodyStart();
 }
 
 bool HttpContent::Grow(size_t needed) {
@@ -74,6 +75,7 @@ char* HttpContent::Space(size_t want, size_t* room) {
 
 bool HttpContent::Commit(size_t n) {
     if (n > capacity_ - length_ || length_ + n > limit_) return false;
+    if (observer_ != nullptr && n != 0) observer_->OnBodyBytes(data_ + length_, n);
     length_ += n;
     data_[length_] = 0;
     return true;

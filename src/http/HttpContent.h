@@ -9,6 +9,16 @@ class HttpContent {
 public:
     static constexpr size_t kInitialCapacity = 32 * 1024;
 
+    // Sees the body as it arrives (a digest, say, computed while the bytes are
+    // still in cache instead of in a second pass over the whole body).
+    class Observer {
+    public:
+        virtual ~Observer() = default;
+        // The content was emptied: a new body starts.
+        virtual void OnBodyStart() = 0;
+        virtual void OnBodyBytes(const char* data, size_t n) = 0;
+    };
+
     HttpContent() = default;
     HttpContent(const HttpContent&) = delete;
     HttpContent& operator=(const HttpContent&) = delete;
@@ -25,6 +35,9 @@ public:
     // Grows the storage to hold total bytes at once (capped as Space is); false when memory runs out.
     bool Reserve(size_t total);
 
+    // Null: none. Not owned.
+    void SetObserver(Observer* observer) { observer_ = observer; }
+
     const char* Data() const { return data_ != nullptr ? data_ : ""; }
     int64_t Length() const { return static_cast<int64_t>(length_); }
     size_t Capacity() const { return capacity_; }
@@ -39,4 +52,5 @@ private:
     size_t length_ = 0;
     size_t limit_ = 0;
     bool mapped_ = false;
+    Observer* observer_ = nullptr;
 };

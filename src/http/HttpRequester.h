@@ -38,6 +38,8 @@ public:
     int64_t GetContentLen() override { return content_.Length(); }
     const HttpCookie* GetCookie(const char* name) override;
 
+    // Shown every body as it arrives (decoded); null: none. Not owned.
+    void SetBodyObserver(HttpContent::Observer* observer) { content_.SetObserver(observer); }
     // Connections opened so far (for tests and statistics).
     int ConnectCount() const { return connectCount_; }
     // Whether a connection is open now.

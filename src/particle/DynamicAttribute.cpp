@@ -18,6 +18,12 @@ bool DynamicAttributeFixed::SetAttribute(const char* name, const char* text) {
     return true;
 }
 
+bool DynamicAttributeFixed::AssignFrom(const DynamicAttribute& other) {
+    const auto* same = dynamic_cast<const DynamicAttributeFixed*>(&other);
+    if (same) value_ = same->value_;
+    return same != nullptr;
+}
+
 Settings DynamicAttributeFixed::SavedSettings() const { return {{"value", CCParticleHelper::FormatReal(value_)}}; }
 
 std::string DynamicAttributeFixed::InlineText() const { return "fixed:" + CCParticleHelper::FormatReal(value_); }
@@ -40,6 +46,14 @@ DynamicAttribute* DynamicAttributeRandom::Clone() const {
     copy->min_ = min_;
     copy->max_ = max_;
     return copy;
+}
+
+bool DynamicAttributeRandom::AssignFrom(const DynamicAttribute& other) {
+    const auto* same = dynamic_cast<const DynamicAttributeRandom*>(&other);
+    if (!same) return false;
+    min_ = same->min_;
+    max_ = same->max_;
+    return true;
 }
 
 Settings DynamicAttributeRandom::SavedSettings() const {
@@ -73,6 +87,11 @@ void DynamicAttributeCurved::ClearPoints() {
 void DynamicAttributeCurved::Changed() {
     splineDirty_ = true;
     hasLast_ = false;
+    slopes_.assign(points_.size(), 0.0f);
+    for (size_t i = 0; i + 1 < points_.size(); ++i) {
+        const float width = points_[i + 1].x - points_[i].x;
+        if (width > kNarrowSegment) slopes_[i] = (points_[i + 1].y - points_[i].y) / width;
+    }
 }
 
 bool DynamicAttributeCurved::SetAttribute(const char* name, const char* text) {
@@ -116,8 +135,8 @@ float DynamicAttributeCurved::GetValue(float t) {
     const SplinePoint& b = points_[end];
     const float width = b.x - a.x;
     if (width <= kNarrowSegment) return a.y;
+    if (type_ == kLinear) return a.y + slopes_[end - 1] * (t - a.x);
     const float u = (t - a.x) / width;
-    if (type_ == kLinear) return a.y + (b.y - a.y) * u;
     if (splineDirty_) {
         spline_.Clear();
         for (const SplinePoint& p : points_) spline_.AddPoint(p);
@@ -130,7 +149,17 @@ float DynamicAttributeCurved::GetValue(float t) {
 DynamicAttribute* DynamicAttributeCurved::Clone() const {
     auto* copy = new DynamicAttributeCurved(type_);
     copy->points_ = points_;
+    copy->Changed();
     return copy;
+}
+
+bool DynamicAttributeCurved::AssignFrom(const DynamicAttribute& other) {
+    const auto* same = dynamic_cast<const DynamicAttributeCurved*>(&other);
+    if (!same) return false;
+    type_ = same->type_;
+    points_ = same->points_;
+    Changed();
+    return true;
 }
 
 Settings DynamicAttributeCurved::SavedSettings() const {

@@ -16,6 +16,8 @@ public:
     virtual bool SetAttribute(const char* name, const char* text) = 0;
     // A deep copy.
     virtual DynamicAttribute* Clone() const = 0;
+    // Takes other's values when it is of the same class; false otherwise.
+    virtual bool AssignFrom(const DynamicAttribute& other) = 0;
     // The "dyn_type" it is written with.
     virtual const char* TypeName() const = 0;
     // Its settings as (name, text) pairs, in the order they are written.
@@ -37,6 +39,7 @@ public:
     void SetValue(float v) { value_ = v; }
     bool SetAttribute(const char* name, const char* text) override;
     DynamicAttribute* Clone() const override { return new DynamicAttributeFixed(value_); }
+    bool AssignFrom(const DynamicAttribute& other) override;
     const char* TypeName() const override { return "fixed"; }
     std::vector<std::pair<std::string, std::string>> SavedSettings() const override;
     std::string InlineText() const override;
@@ -56,6 +59,7 @@ public:
     float GetMax() const { return max_; }
     bool SetAttribute(const char* name, const char* text) override;
     DynamicAttribute* Clone() const override;
+    bool AssignFrom(const DynamicAttribute& other) override;
     const char* TypeName() const override { return "random"; }
     std::vector<std::pair<std::string, std::string>> SavedSettings() const override;
     std::string InlineText() const override;
@@ -80,6 +84,7 @@ public:
     const std::vector<SplinePoint>& Points() const { return points_; }
     bool SetAttribute(const char* name, const char* text) override;
     DynamicAttribute* Clone() const override;
+    bool AssignFrom(const DynamicAttribute& other) override;
     const char* TypeName() const override { return type_ == kLinear ? "curve_linear" : "curve_spline"; }
     std::vector<std::pair<std::string, std::string>> SavedSettings() const override;
     std::string InlineText() const override;
@@ -88,6 +93,7 @@ private:
     void Changed();
     Interpolation type_;
     std::vector<SplinePoint> points_;
+    std::vector<float> slopes_;  // per segment; 0 for one too narrow to divide by
     CCSimpleSpline spline_;
     bool splineDirty_ = true;
     float lastT_ = 0;

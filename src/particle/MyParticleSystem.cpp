@@ -8,6 +8,7 @@
 #include "eng/FrameDriver.h"
 #include "particle/ParticleDataManager.h"
 #include "particle/ParticleHelper.h"
+#include "particle/ParticleRenderer.h"
 #include "particle/ParticleScriptCalls.h"
 #include "particle/ParticleSystemLoader.h"
 #include "particle/ParticleTechnique.h"
@@ -243,6 +244,18 @@ void CCMyParticleSystem::AddToCustomCCNode(eng::Node* node) {
     release();
 }
 
+void CCMyParticleSystem::ChangeTexExtension(const char* extension) {
+    if (!extension) return;
+    for (CCParticleTechnique* t : techniques_) {
+        CCParticleRenderer* renderer = t->GetRender();
+        if (!renderer) continue;
+        const std::string& name = renderer->GetTextureName();
+        const size_t dot = name.rfind('.');
+        if (dot == std::string::npos || dot == 0) continue;
+        renderer->SetMaterialTexture((name.substr(0, dot + 1) + extension).c_str());
+    }
+}
+
 void CCMyParticleSystem::SetWorldTransform(const eng::Mat4& m) {
     world_ = m;
     worldGiven_ = true;
@@ -254,8 +267,11 @@ void CCMyParticleSystem::UpdateWorldTransform() {
     std::vector<const eng::Node*> chain;
     for (const eng::Node* n = getParent(); n; n = n->getParent()) chain.push_back(n);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) parentWorld = parentWorld * (*it)->nodeToParentTransform();
+    // The node's own place, clockwise rotation and scale, then the system's
+    // rotation about z and its 3-D scale.
     const eng::Vec2 at = getPosition();
-    world_ = parentWorld * eng::Mat4::translation(at.x, at.y, 0) *
+    world_ = parentWorld * eng::Mat4::translation(at.x, at.y, 0) * eng::Mat4::rotationZ(-getRotation()) *
+             eng::Mat4::scale(getScaleX(), getScaleY(), 1) *
              eng::Mat4::rotationZ(zRotation_ * 180.0f / 3.14159265358979f) * eng::Mat4::scale(scale_.x, scale_.y, scale_.z);
 }
 

@@ -93,6 +93,9 @@ public:
     bool IsForceDrawFromPs() const { return forceDraw_; }
     void SetZRotation(float radians) { zRotation_ = radians; }
     float GetZRotation() const { return zRotation_; }
+    // Gives every renderer texture whose name has an extension the new one
+    // (the text after its last ".").
+    void ChangeTexExtension(const char* extension);
     // Used as the world matrix from now on instead of the parent's.
     void SetWorldTransform(const eng::Mat4& m);
     const eng::Mat4& GetWorldTransform() const { return world_; }

@@ -5,10 +5,10 @@
 
 class CCParticleEmitter;
 
-class CCParticle {
+// Two cache lines exactly: the per-particle passes touch nothing else.
+class alignas(64) CCParticle {
 public:
     enum Kind { kVisual = 0, kEmitter = 1 };
-    virtual ~CCParticle() = default;
 
     // The age fraction: 0 at birth, 1 at death.
     float AgeFraction() const {
@@ -34,6 +34,7 @@ public:
     CCParticle* listPrev = nullptr;
     CCParticle* listNext = nullptr;
 };
+static_assert(sizeof(CCParticle) == 128, "a particle fills two cache lines");
 
 // An intrusive list of particles; particles move between lists by relinking.
 class CCParticleList {

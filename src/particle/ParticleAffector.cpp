@@ -47,13 +47,10 @@ std::vector<std::string> CCParticleAffector::SavedSettingNames() const {
     return names;
 }
 
-bool CCParticleAffector::IsFitParticle(const CCParticle* p) const {
-    if (!enabled_ || p->timeToLive <= 0) return false;
-    if (!excluded_.empty() && p->emitter) {
-        const std::string& emitterName = p->emitter->GetName();
-        if (std::find(excluded_.begin(), excluded_.end(), emitterName) != excluded_.end()) return false;
-    }
-    return true;
+bool CCParticleAffector::IsExcluded(const CCParticle* p) const {
+    if (!p->emitter) return false;
+    const std::string& emitterName = p->emitter->GetName();
+    return std::find(excluded_.begin(), excluded_.end(), emitterName) != excluded_.end();
 }
 
 void CCParticleAffector::ProcessParticles(float dt) {
@@ -64,7 +61,11 @@ void CCParticleAffector::ProcessParticles(float dt) {
     if (cycle >= 0.00001f) time_ = std::fmod(time_ + std::fmod(dt, cycle), cycle);
     if (time_ < start_ * cycle || time_ > end_ * cycle) return;
     PreAffector(dt);
-    for (CCParticle* p : technique_->ActiveParticles()) {
+    AffectAll(technique_->ActiveParticles(), dt);
+}
+
+void CCParticleAffector::AffectAll(const CCParticleList& particles, float dt) {
+    for (CCParticle* p : particles) {
         if (IsFitParticle(p)) EffectParticle(p, dt);
     }
 }

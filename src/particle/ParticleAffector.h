@@ -28,7 +28,9 @@ public:
     void ProcessParticles(float dt);
     virtual void EffectParticle(CCParticle* p, float dt) = 0;
     // Whether the affector handles p (enabled, emitter not excluded, alive).
-    virtual bool IsFitParticle(const CCParticle* p) const;
+    virtual bool IsFitParticle(const CCParticle* p) const {
+        return enabled_ && p->timeToLive > 0 && (excluded_.empty() || !IsExcluded(p));
+    }
     // Called for each new particle that fits.
     virtual void InitParticle(CCParticle* p) {}
     // Once per update before the particles.
@@ -38,11 +40,21 @@ public:
     virtual void CopyAttributesTo(CCParticleAffector* other) const;
 
 protected:
+    // Runs EffectParticle on every particle of the list that fits.
+    virtual void AffectAll(const CCParticleList& particles, float dt);
+    // The same loop for a final kind T, whose calls then bind directly.
+    template <class T>
+    static void AffectEach(T* self, const CCParticleList& particles, float dt) {
+        for (CCParticle* p : particles) {
+            if (self->T::IsFitParticle(p)) self->T::EffectParticle(p, dt);
+        }
+    }
     // The kind's own settings copied by CopyAttributesTo.
     virtual void CopyOwnTo(CCParticleAffector* other) const {}
     CCParticleTechnique* technique_ = nullptr;
 
 private:
+    bool IsExcluded(const CCParticle* p) const;
     std::string type_;
     std::string name_;
     std::vector<std::string> excluded_;
@@ -61,5 +73,8 @@ private:
                                                                               \
 protected:                                                                    \
     void CopyOwnTo(CCParticleAffector* other) const override;                 \
+    void AffectAll(const CCParticleList& particles, float dt) override {      \
+        AffectEach(this, particles, dt);                                      \
+    }                                                                         \
                                                                               \
 public:

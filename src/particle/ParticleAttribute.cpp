@@ -53,7 +53,11 @@ void CCParticleAttribute::CopyDynAttributesTo(CCParticleAttribute* other) const 
     auto mine = const_cast<CCParticleAttribute*>(this)->DynSlots();
     auto theirs = other->DynSlots();
     for (size_t i = 0; i < mine.size() && i < theirs.size(); ++i) {
-        theirs[i].second->reset(*mine[i].second ? (*mine[i].second)->Clone() : nullptr);
+        const DynamicAttribute* source = mine[i].second->get();
+        std::unique_ptr<DynamicAttribute>& target = *theirs[i].second;
+        // An attribute of the same kind takes the values in place.
+        if (!source) target.reset();
+        else if (!target || !target->AssignFrom(*source)) target.reset(source->Clone());
         other->OnDynChanged(theirs[i].first);
     }
 }

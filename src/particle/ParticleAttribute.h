@@ -1,6 +1,7 @@
 #pragma once
 // The scriptable-settings base of every particle object (technique, emitters,
 // affectors, renderers): settings by name and text, dynamic attributes by name.
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -29,8 +30,24 @@ public:
 
 protected:
     using DynSlot = std::pair<const char*, std::unique_ptr<DynamicAttribute>*>;
+    // A few slots on the stack: asking for them allocates nothing.
+    struct DynSlotList {
+        DynSlotList() = default;
+        DynSlotList(std::initializer_list<DynSlot> slots) {
+            for (const DynSlot& slot : slots) {
+                if (count < kMax) items[count++] = slot;
+            }
+        }
+        const DynSlot* begin() const { return items; }
+        const DynSlot* end() const { return items + count; }
+        size_t size() const { return count; }
+        const DynSlot& operator[](size_t i) const { return items[i]; }
+        static constexpr size_t kMax = 8;
+        DynSlot items[kMax] = {};
+        size_t count = 0;
+    };
     // The object's dynamic attributes by name.
-    virtual std::vector<DynSlot> DynSlots() { return {}; }
+    virtual DynSlotList DynSlots() { return {}; }
     // Called after a dynamic attribute was replaced.
     virtual void OnDynChanged(const char* name) {}
     // Deep copies of every dynamic attribute into other (of the same kind).

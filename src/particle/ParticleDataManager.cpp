@@ -2,7 +2,10 @@
 
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
+
+#include <tinyxml.h>
 
 #include "diag/Log.h"
 #include "eng/Clock.h"
@@ -157,6 +160,14 @@ CCMyParticleSystem* CCParticleDataManager::ParseScriptWithData(const char* bytes
     return system;
 }
 
+CCMyParticleSystem* CCParticleDataManager::ParseScript(const TiXmlDocument& document, const char* name) {
+    if (!document.RootElement() || !name || !*name || GetTemplate(name)) return nullptr;
+    CCMyParticleSystem* system = CreateTemplate(name);
+    reader_.ParseRoot(document.RootElement(), system);
+    system->SetLoadFinished(true);
+    return system;
+}
+
 std::string CCParticleDataManager::SaveScriptText(CCMyParticleSystem* system) {
     return system ? reader_.Write(system) : std::string();
 }
@@ -177,7 +188,7 @@ CCMyParticleSystem* CCParticleDataManager::CreateTemplate(const char* name) {
 
 CCMyParticleSystem* CCParticleDataManager::GetTemplate(const char* name) const {
     if (!name) return nullptr;
-    auto it = templates_.find(name);
+    auto it = templates_.find(std::string_view(name));
     return it == templates_.end() ? nullptr : it->second;
 }
 
@@ -191,7 +202,7 @@ void CCParticleDataManager::DestoryTemplate(const char* name) {
 }
 
 void CCParticleDataManager::DestoryAllTemplateSystem() {
-    std::map<std::string, CCMyParticleSystem*> gone;
+    std::map<std::string, CCMyParticleSystem*, std::less<>> gone;
     gone.swap(templates_);
     for (auto& entry : gone) entry.second->release();
 }
@@ -234,7 +245,7 @@ void AddFactory(Map& map, Factory* factory) {
 template <class Map>
 auto FindFactory(const Map& map, const char* type) -> decltype(map.begin()->second.get()) {
     if (!type) return nullptr;
-    auto it = map.find(type);
+    auto it = map.find(std::string_view(type));
     return it == map.end() ? nullptr : it->second.get();
 }
 

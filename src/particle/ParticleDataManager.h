@@ -13,6 +13,7 @@
 #include "particle/ParticleSystemReader.h"
 
 class CCMyParticleSystem;
+class TiXmlDocument;
 
 class CCParticleDataManager : public eng::Ref {
 public:
@@ -22,6 +23,7 @@ public:
     // Drops the shared reference; the next SharedParticleDataMgr makes a new one.
     static void PurgeParticleDataMgr();
     ~CCParticleDataManager() override;
+    const char* ScriptTypeName() const override { return "CCParticleDataManager"; }
 
     // Engine time in milliseconds, as templates record their last use.
     static int64_t NowMs();
@@ -46,6 +48,8 @@ public:
     CCMyParticleSystem* ParseScript(const char* path);
     // Parses exactly length bytes into a template of that name.
     CCMyParticleSystem* ParseScriptWithData(const char* bytes, size_t length, const char* name);
+    // A template of that name from an already parsed document.
+    CCMyParticleSystem* ParseScript(const TiXmlDocument& document, const char* name);
     // Writes a system as a plain effect file.
     bool SaveScript(CCMyParticleSystem* system, const char* path);
     // The effect file text of a system.
@@ -83,10 +87,11 @@ private:
     CCParticleDataManager();
     void RegisterBuiltIns();
 
-    std::map<std::string, CCMyParticleSystem*> templates_;
-    std::map<std::string, std::unique_ptr<CCParticleEmitterFactory>> emitterFactories_;
-    std::map<std::string, std::unique_ptr<CCParticleAffectorFactory>> affectorFactories_;
-    std::map<std::string, std::unique_ptr<CCParticleRendererFactory>> rendererFactories_;
+    std::map<std::string, CCMyParticleSystem*, std::less<>> templates_;
+    // Looked up by the type's text without making a string of it.
+    std::map<std::string, std::unique_ptr<CCParticleEmitterFactory>, std::less<>> emitterFactories_;
+    std::map<std::string, std::unique_ptr<CCParticleAffectorFactory>, std::less<>> affectorFactories_;
+    std::map<std::string, std::unique_ptr<CCParticleRendererFactory>, std::less<>> rendererFactories_;
     CCParticleSystemReader reader_;
     std::string textureRoot_, meshRoot_, scriptRoot_;
 };

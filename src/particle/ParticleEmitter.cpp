@@ -31,7 +31,7 @@ CCParticleEmitter::CCParticleEmitter(const char* type)
 
 CCParticleEmitter::~CCParticleEmitter() = default;
 
-std::vector<CCParticleAttribute::DynSlot> CCParticleEmitter::DynSlots() {
+CCParticleAttribute::DynSlotList CCParticleEmitter::DynSlots() {
     return {{"live_time", &liveTime_}, {"angle", &angle_},      {"width", &width_},       {"height", &height_},
             {"depth", &depth_},        {"all_xyz", &allSize_}, {"velocity", &velocity_}};
 }

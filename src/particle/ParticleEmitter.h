@@ -53,7 +53,7 @@ protected:
     virtual void InitDirection(CCParticle* p);
     // A direction turned away from base by a random angle of up to spread degrees.
     CCVec3 Deviate(const CCVec3& base, const CCVec3& up, float spread) const;
-    std::vector<DynSlot> DynSlots() override;
+    DynSlotList DynSlots() override;
     float Phase() const;
     float CycleLength() const;
     float SpeedScale() const;

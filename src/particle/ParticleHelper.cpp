@@ -1,6 +1,9 @@
 #include "particle/ParticleHelper.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -18,16 +21,25 @@ bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 bool CCParticleHelper::ParseBool(const char* text) { return text && strncasecmp(text, "true", 4) == 0; }
 
+float CCParticleHelper::Settle(float v) {
+    if (std::isnan(v)) return 0;
+    return std::clamp(v, -kLargestSetting, kLargestSetting);
+}
+
 float CCParticleHelper::ParseReal(const char* text) {
     float v = 0;
     if (!text || std::sscanf(text, "%f", &v) != 1) return 0;
-    return v;
+    return Settle(v);
 }
 
 int CCParticleHelper::ParseInt(const char* text) {
-    int v = 0;
-    if (!text || std::sscanf(text, "%d", &v) != 1) return 0;
-    return v;
+    if (!text) return 0;
+    // strtol, not %d: an out-of-range %d is undefined.
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text) return 0;
+    const long limit = long(kLargestSetting);
+    return int(std::clamp(v, -limit, limit));
 }
 
 int CCParticleHelper::ParseReals(const char* text, float* out, int n) {
@@ -38,7 +50,7 @@ int CCParticleHelper::ParseReals(const char* text, float* out, int n) {
         int used = 0;
         float v = 0;
         if (std::sscanf(p, " %f%n", &v, &used) != 1) break;
-        out[read++] = v;
+        out[read++] = Settle(v);
         p += used;
     }
     return read;
@@ -80,14 +92,14 @@ DynamicAttribute* CCParticleHelper::ParseDynAttribute(const char* text) {
     if (kind == "fixed") {
         float v = 0;
         if (std::sscanf(value, "%f", &v) != 1) return nullptr;
-        return new DynamicAttributeFixed(v);
+        return new DynamicAttributeFixed(Settle(v));
     }
     if (kind == "random") {
         float a = 0, b = 0;
         if (std::sscanf(value, "%f ,%f", &a, &b) != 2) return nullptr;
         auto* random = new DynamicAttributeRandom();
-        random->SetMin(a);
-        random->SetMax(b);
+        random->SetMin(Settle(a));
+        random->SetMax(Settle(b));
         return random;
     }
     if (kind == "curve_linear" || kind == "curve_spline") {

@@ -14,9 +14,14 @@ class CCParticleHelper {
 public:
     // True when the text begins with "true" in any letter case.
     static bool ParseBool(const char* text);
-    // %f / %d scans; 0 when nothing can be read.
+    // %f / %d scans; 0 when nothing can be read. A real that is not finite
+    // reads as 0, and reals and integers beyond +-kLargestSetting are cut to
+    // it, so no file can make the simulation overflow its arithmetic.
     static float ParseReal(const char* text);
     static int ParseInt(const char* text);
+    static constexpr float kLargestSetting = 1e7f;
+    // v as a setting: 0 for NaN, cut to +-kLargestSetting.
+    static float Settle(float v);
     // Up to n blank-separated reals into out (missing ones keep their value);
     // the number read.
     static int ParseReals(const char* text, float* out, int n);

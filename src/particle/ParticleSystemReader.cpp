@@ -106,8 +106,11 @@ bool CCParticleSystemReader::NestingWithin(const char* bytes, size_t length, int
 
 bool CCParticleSystemReader::ParseBytes(const char* bytes, size_t length, CCMyParticleSystem* system) {
     if (!bytes || !NestingWithin(bytes, length, kMaxDepth)) return false;
-    // The parser wants a terminated string; the bytes may not have one.
-    const std::string text(bytes, strnlen(bytes, length));
+    // The parser wants a terminated string; the bytes may not have one. It also
+    // skips the rest of a multi-byte character without looking, so zeros follow
+    // the text for a lead byte at its very end to land on.
+    std::string text(bytes, strnlen(bytes, length));
+    text.append(8, '\0');
     TiXmlDocument document;
     document.Parse(text.c_str());
     if (document.Error() || !document.RootElement()) return false;

@@ -194,7 +194,7 @@ void CCParticleTechnique::DestoryRender() {
 }
 
 void CCParticleTechnique::SetVisualParticleQuota(int quota) {
-    quota_ = quota < 0 ? 0 : quota;
+    quota_ = std::clamp(quota, 0, kMaxQuota);
     if (renderer_) renderer_->NotifyParticleQuota(quota_);
 }
 

@@ -54,10 +54,13 @@ public:
     void DestoryAllAffector();
     void DestoryRender();
 
-    // Also tells the renderer.
+    // The largest pools a file may ask for: the pool is allocated whole.
+    static constexpr int kMaxQuota = 100000;
+    static constexpr int kMaxEmitterQuota = 10000;
+    // Also tells the renderer; cut to 0..kMaxQuota.
     void SetVisualParticleQuota(int quota);
     int GetVisualParticleQuota() const { return quota_; }
-    void SetEmittedEmitterQuota(int quota) { emitterQuota_ = quota < 0 ? 0 : quota; }
+    void SetEmittedEmitterQuota(int quota) { emitterQuota_ = quota < 0 ? 0 : quota > kMaxEmitterQuota ? kMaxEmitterQuota : quota; }
     int GetEmittedEmitterQuota() const { return emitterQuota_; }
     // Also tells the renderer.
     void NotityLocalSpace(bool local);

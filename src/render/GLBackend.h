@@ -23,6 +23,8 @@ public:
                                      int64_t offset) = 0;
     // Indices are read from the bound element buffer at offset bytes.
     virtual void drawElements(unsigned mode, int count, unsigned type, int64_t offset) = 0;
+    // Draws count vertices from first of the enabled attribute arrays.
+    virtual void drawArrays(unsigned mode, int first, int count) = 0;
     // Binds texture (a GL name, 0 to unbind) to GL_TEXTURE_2D of unit.
     virtual void bindTexture(unsigned unit, unsigned texture) = 0;
     // glTexParameteri on the texture bound to unit.

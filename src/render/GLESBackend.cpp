@@ -46,6 +46,10 @@ void GLESBackend::vertexAttribPointer(unsigned index, int components, unsigned t
                           reinterpret_cast<const void*>(static_cast<intptr_t>(offset)));
 }
 
+void GLESBackend::drawArrays(unsigned mode, int first, int count) {
+    glDrawArrays(mode, first, count);
+}
+
 void GLESBackend::drawElements(unsigned mode, int count, unsigned type, int64_t offset) {
     glDrawElements(mode, count, type, reinterpret_cast<const void*>(static_cast<intptr_t>(offset)));
 }

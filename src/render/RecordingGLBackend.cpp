@@ -64,6 +64,10 @@ void RecordingGLBackend::vertexAttribPointer(unsigned index, int components, uns
     add("glVertexAttribPointer", {index, components, type, normalized ? 1 : 0, stride, offset});
 }
 
+void RecordingGLBackend::drawArrays(unsigned mode, int first, int count) {
+    add("glDrawArrays", {mode, first, count});
+}
+
 void RecordingGLBackend::drawElements(unsigned mode, int count, unsigned type, int64_t offset) {
     add("glDrawElements", {mode, count, type, offset});
 }

@@ -33,6 +33,7 @@ public:
     void vertexAttribPointer(unsigned index, int components, unsigned type, bool normalized, int stride,
                              int64_t offset) override;
     void drawElements(unsigned mode, int count, unsigned type, int64_t offset) override;
+    void drawArrays(unsigned mode, int first, int count) override;
     void bindTexture(unsigned unit, unsigned texture) override;
     void texParameter(unsigned unit, unsigned parameter, int value) override;
     void useProgram(eng::GLProgram* program) override;

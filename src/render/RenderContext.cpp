@@ -350,6 +350,17 @@ void RenderContext::deleteBuffer(RenderResource* buffer) {
     buffer->disposeResource();
 }
 
+void RenderContext::drawArrays(int mode, int first, int count) {
+    if (count <= 0) return;
+    ++drawCalls_;
+    gl().drawArrays(static_cast<unsigned>(mode), first, count);
+}
+
+void RenderContext::setMatrixUniform(const char* name, const float matrix[16]) {
+    if (!shader_) return;
+    gl().uniformMatrix4(shader_, name, matrix);
+}
+
 void RenderContext::drawPrimitives(int mode, int firstIndex, int count) {
     if (count <= 0) return;
     const int64_t offset = static_cast<int64_t>(firstIndex) * 2;

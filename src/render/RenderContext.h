@@ -85,6 +85,10 @@ public:
     void deleteBuffer(RenderResource* buffer);
     // count primitives of mode from the bound index buffer, starting at firstIndex.
     void drawPrimitives(int mode, int firstIndex, int count);
+    // count vertices of mode from the bound vertex buffer, starting at first.
+    void drawArrays(int mode, int first, int count);
+    // A 4x4 matrix uniform of the current program (skipped when it lacks it).
+    void setMatrixUniform(const char* name, const float matrix[16]);
     void setFloatUniform(const char* name, float value);
     void setColorUniform(const char* name, const ColorUniform& value);
     // Sets a matrix-stage program's CC_MVPMatrix to the identity: the queue's

@@ -61,6 +61,8 @@ public:
     // every group uploads its indices again.
     void invalidateResources();
 
+    // Counts a draw made directly with GL (terrain chunks, blenders) in the frame's statistics.
+    void countDirectDraw() { ++frame_.drawCalls; }
     // Counters of the last frame closed by endFrame, and of the frame so far.
     const RenderStats& lastFrameStats() const { return lastFrame_; }
     const RenderStats& frameStats() const { return frame_; }

@@ -15,6 +15,7 @@
 struct lua_State;
 extern "C" int lua_gettop(lua_State* L);
 extern "C" void lua_settop(lua_State* L, int index);
+class CCResSpriteAnimate;
 class EncryptLuaLoader;
 class LooseScriptIndex;
 class LuaProfile;
@@ -48,6 +49,9 @@ public:
     int executeSchedule(int handler, float dt) override;
     // Calls a call action's handler with its target node (nil without one); its integer result.
     int executeCallFuncActionEvent(int handler, eng::Node* target) override;
+    // The end of a packed-sprite animation's first cycle: calls the action's end
+    // handler, when it has one, with the animation name; its result, or 0.
+    int executeCCResCspriteAnimateEndEvent(CCResSpriteAnimate* action, const char* name);
 
     // Argument formats: one letter per argument ("i" int32, "I" uint32, "l" int64,
     // "L" uint64, "d" double, "b" bool as int, "s" const char*, "s#" const char* + int length;

@@ -50,6 +50,11 @@ bool RequestScriptStop(const std::string& message) {
     return true;
 }
 
+void CancelScriptStop() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_state && lua_gethook(g_state) == StopHook) lua_sethook(g_state, nullptr, 0, 0);
+}
+
 std::string ScriptStopLocation() {
     std::lock_guard<std::mutex> lock(g_mutex);
     return g_location;

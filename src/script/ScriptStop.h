@@ -15,6 +15,8 @@ bool IsScriptStopEnabled();
 // Any thread: asks the running script to raise "<file>:<line>: <message>" at its
 // next instruction. False when no script state is attached.
 bool RequestScriptStop(const std::string& message);
+// GL thread: withdraws a request that has not fired yet (its frame returned by itself).
+void CancelScriptStop();
 // "<file>:<line>" where the last requested stop was raised; empty before one was.
 std::string ScriptStopLocation();
 

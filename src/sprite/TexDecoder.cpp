@@ -4,7 +4,6 @@
 
 #include "diag/Log.h"
 #include "eng/Image.h"
-#include "sprite/PictureDecode.h"
 
 namespace {
 
@@ -130,7 +129,7 @@ TextureDecoderResult TexDecoder::DecodeOne(const std::string& name, uint32_t ind
     std::string error;
     bool ok = false;
     if (colour && colourLen && alpha && alphaLen) {
-        ok = DecodeWithAlpha(colour, colourLen, alpha, alphaLen, &picture, &error);
+        ok = eng::DecodeImageWithAlpha(colour, colourLen, alpha, alphaLen, &picture, &error);
     } else if (colour && colourLen) {
         ok = eng::DecodeImage(colour, colourLen, &picture, &error);
     } else if (alpha && alphaLen) {

@@ -36,6 +36,11 @@ public:
 
     bool IsCache(uint16_t code) const { return glyphs_.count(code) != 0; }
     FontInfo GetSingleFontInfo(uint16_t code) const;
+    // The record of a cached code, or null.
+    const FontInfo* FindFontInfo(uint16_t code) const {
+        auto found = glyphs_.find(code);
+        return found == glyphs_.end() ? nullptr : &found->second;
+    }
     // Finds room for the glyph sprite (its content size) in the first channel
     // that has it and queues it for writing; the known rectangle when the code
     // is cached already. False when no channel has room.

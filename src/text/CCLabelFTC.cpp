@@ -5,11 +5,13 @@
 #include <cmath>
 
 #include "anim/LabelEffects.h"
+#include "eng/GLView.h"
 #include "eng/TextLabel.h"
 #include "eng/Texture2D.h"
 #include "eng/Utf8.h"
 #include "render/ShaderRegistry.h"
 #include "text/CCFontCache.h"
+#include "text/QuadTransform.h"
 
 namespace {
 
@@ -37,14 +39,6 @@ std::string ToUtf8(char16_t code) {
         out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
     }
     return out;
-}
-
-void TransformVertex(const eng::Mat4& m, eng::V3F_C4B_T2F* v) {
-    const float* e = m.m;
-    const float x = v->x, y = v->y, z = v->z;
-    v->x = e[0] * x + e[4] * y + e[8] * z + e[12];
-    v->y = e[1] * x + e[5] * y + e[9] * z + e[13];
-    v->z = e[2] * x + e[6] * y + e[10] * z + e[14];
 }
 
 }  // namespace
@@ -89,11 +83,15 @@ void CCLabelFTC::show() {
 
 bool CCLabelFTC::ensureGlyphs(const std::u16string& codes) {
     const int atlasSize = static_cast<int>(fontSize_);
-    CCFontCache* atlas = CCFontCacheManager::SharedFontCacheManager()->GetFontCache(fontName_, atlasSize);
-    if (atlas != atlas_) {
+    // The atlas of the same font, size and GL context is the one the manager holds.
+    if (!atlas_ || atlasFont_ != fontName_ || atlasSize_ != atlasSize ||
+        atlas_->contextSerial() != eng::GLView::contextSerial()) {
+        CCFontCache* atlas = CCFontCacheManager::SharedFontCacheManager()->GetFontCache(fontName_, atlasSize);
         if (atlas) atlas->retain();
         if (atlas_) atlas_->release();
         atlas_ = atlas;
+        atlasFont_ = fontName_;
+        atlasSize_ = atlasSize;
     }
     if (!atlas_) return codes.empty();
     bool added = false, fits = true;
@@ -118,7 +116,7 @@ void CCLabelFTC::buildQuads(const std::u16string& codes) {
     float pen = 0, height = 0;
     const float scale = 1.0f / CCFontCache::kSize;
     for (char16_t code : codes) {
-        const CCFontCache::FontInfo info = atlas_->GetSingleFontInfo(code);
+        const CCFontCache::FontInfo& info = *atlas_->FindFontInfo(code);
         const float x = static_cast<float>(info.x), y = static_cast<float>(info.y);
         const float w = static_cast<float>(info.width), h = static_cast<float>(info.height);
         eng::V3F_C4B_T2F_Quad quad;
@@ -252,10 +250,8 @@ void CCLabelFTC::draw(const eng::Mat4& transform) {
     if (!sink || !inAtlas_ || glyphQuads_.empty() || !atlas_) return;
     eng::GLProgram* program = ShaderRegistry::programForKey("ShaderChannelRenderAlpha");
     if (!program) return;
-    clipQuads_ = glyphQuads_;
-    for (eng::V3F_C4B_T2F_Quad& quad : clipQuads_) {
-        for (eng::V3F_C4B_T2F* v : {&quad.tl, &quad.bl, &quad.tr, &quad.br}) TransformVertex(transform, v);
-    }
+    clipQuads_.resize(glyphQuads_.size());
+    for (size_t i = 0; i < glyphQuads_.size(); ++i) TransformQuad(transform, glyphQuads_[i], &clipQuads_[i]);
     queued_ = eng::QuadDraw{};
     queued_.quads = clipQuads_.data();
     queued_.quadCount = static_cast<int>(clipQuads_.size());

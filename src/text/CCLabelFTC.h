@@ -106,6 +106,8 @@ private:
     bool empty_ = true;
     eng::TextLabel* fallback_ = nullptr;  // retained
     CCFontCache* atlas_ = nullptr;        // retained
+    std::string atlasFont_;               // what atlas_ was looked up for
+    int atlasSize_ = 0;
     std::vector<eng::V3F_C4B_T2F_Quad> glyphQuads_;
     std::vector<eng::V3F_C4B_T2F_Quad> clipQuads_;
     eng::QuadDraw queued_;

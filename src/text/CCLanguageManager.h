@@ -40,6 +40,8 @@ public:
     std::string getFileContentString() const;
     const LanguageTable& table() const { return table_; }
 
+    // The serial of the latest load; completions of earlier ones are ignored.
+    uint64_t currentLoad() const { return currentSerial_; }
     // Completion of the request of serial (older requests are ignored).
     void onLoadCompleted(uint64_t serial, bool succeeded, const void* data, size_t size, const std::string& path);
     // Drops the table, the handler and the delegate (tests, shutdown).

@@ -1,6 +1,9 @@
 #include "text/LanguageFileParser.h"
 
 #include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/globals.h>
+#include <libxml/xmlerror.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -47,6 +50,7 @@ InflateOutcome InflateBounded(const unsigned char* data, size_t size, std::strin
 struct ParseState {
     LanguageTable* table = nullptr;
     std::string key;
+    std::string* text = nullptr;  // the current element's entry, once its first piece arrived
     bool inside = false;
     int errorLine = 0;
     bool failed = false;
@@ -56,6 +60,7 @@ struct ParseState {
 // "&" written as "&#38;"; turning those back gives the decoded value.
 std::string DecodeAttribute(const xmlChar* value, const xmlChar* end) {
     std::string raw(reinterpret_cast<const char*>(value), static_cast<size_t>(end - value));
+    if (raw.find('&') == std::string::npos) return raw;
     std::string decoded;
     decoded.reserve(raw.size());
     for (size_t i = 0; i < raw.size();) {
@@ -74,6 +79,7 @@ void OnStartElement(void* context, const xmlChar* localname, const xmlChar* pref
                     const xmlChar** attributes) {
     auto* state = static_cast<ParseState*>(context);
     state->inside = false;
+    state->text = nullptr;
     if (std::strcmp(reinterpret_cast<const char*>(localname), "words") != 0) return;
     // Five pointers per attribute: local name, prefix, URI, value, end of value.
     for (int i = 0; i < attributeCount; ++i) {
@@ -87,14 +93,17 @@ void OnStartElement(void* context, const xmlChar* localname, const xmlChar* pref
 }
 
 void OnEndElement(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
-    static_cast<ParseState*>(context)->inside = false;
+    auto* state = static_cast<ParseState*>(context);
+    state->inside = false;
+    state->text = nullptr;
 }
 
 void OnCharacters(void* context, const xmlChar* text, int length) {
     auto* state = static_cast<ParseState*>(context);
     if (!state->inside || length <= 0) return;
     // A new key takes the text; a repeated one, or the next piece of the same text, appends.
-    (*state->table)[state->key].append(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+    if (!state->text) state->text = &(*state->table)[state->key];
+    state->text->append(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
 }
 
 void OnError(void* context, xmlError* error) {
@@ -103,6 +112,8 @@ void OnError(void* context, xmlError* error) {
     if (!state->failed) state->errorLine = error->line;
     state->failed = true;
 }
+
+void IgnoreGenericError(void*, const char*, ...) {}
 
 void EscapeInto(const std::string& text, bool quotes, std::string* out) {
     for (char c : text) {
@@ -155,10 +166,19 @@ LanguageParseResult ParseLanguageBytes(const void* data, size_t size, LanguageTa
     // No entity declarations are kept and no external subset or entity is
     // resolved: references to them stay unexpanded (or fail the parse).
 
+    // Some libxml2 errors (encodings) bypass the structured handler and print:
+    // they are told through the parse result instead.
+    const xmlGenericErrorFunc previousHandler = xmlGenericError;
+    void* const previousContext = xmlGenericErrorContext;
+    xmlSetGenericErrorFunc(nullptr, IgnoreGenericError);
+
     ParseState state;
     state.table = table;
     xmlParserCtxtPtr context = xmlCreatePushParserCtxt(&handler, &state, nullptr, 0, nullptr);
-    if (!context) return result;
+    if (!context) {
+        xmlSetGenericErrorFunc(previousContext, previousHandler);
+        return result;
+    }
     xmlCtxtUseOptions(context, XML_PARSE_NONET | XML_PARSE_NOCDATA);
     // Pushed in pieces, so a length past int never reaches the parser at once.
     constexpr size_t kPiece = 1 << 20;
@@ -173,7 +193,11 @@ LanguageParseResult ParseLanguageBytes(const void* data, size_t size, LanguageTa
     if (!state.failed) xmlParseChunk(context, nullptr, 0, 1);
     const bool wellFormed = context->wellFormed != 0 && !state.failed;
     if (!wellFormed && state.errorLine == 0) state.errorLine = context->input ? context->input->line : 0;
+    // A document libxml2 made on its own to hold declarations from an internal subset.
+    if (context->myDoc) xmlFreeDoc(context->myDoc);
+    context->myDoc = nullptr;
     xmlFreeParserCtxt(context);
+    xmlSetGenericErrorFunc(previousContext, previousHandler);
     result.errorLine = state.errorLine;
     result.ok = wellFormed;
     if (!result.ok) table->clear();

@@ -22,29 +22,38 @@ void RectFiller::Clear() {
     root_->width = width_;
     root_->height = height_;
     root_->freeHeight = height_;
+    root_->freeWidth = width_;
     allocations_.clear();
     usedArea_ = 0;
 }
 
-RectFiller::Node* RectFiller::Find(Node* node, int width, int height) {
-    if (!node || node->freeHeight < height) return nullptr;
+bool RectFiller::Find(Node* node, int width, int height, Node** best) {
+    // Subtrees without a free leaf that tall (or that wide) hold no candidate.
+    if (!node || node->freeHeight < height || node->freeWidth < width) return false;
     if (node->childCount == 0) {
-        return !node->taken && width <= node->width && height <= node->height ? node : nullptr;
+        if (node->taken || width > node->width || height > node->height) return false;
+        if (!*best || node->height < (*best)->height) *best = node;
+        return node->height == height;
     }
-    Node* best = nullptr;
     for (int i = 0; i < node->childCount; ++i) {
-        Node* found = Find(node->children[i].get(), width, height);
-        if (found && (!best || found->height < best->height)) best = found;
+        if (Find(node->children[i].get(), width, height, best)) return true;
     }
-    return best;
+    return false;
 }
 
 void RectFiller::RefreshFreeHeights(Node* node) {
     for (; node; node = node->parent) {
-        int largest = 0;
-        for (int i = 0; i < node->childCount; ++i) largest = std::max(largest, node->children[i]->freeHeight);
-        if (node->childCount == 0) largest = node->taken ? 0 : node->height;
-        node->freeHeight = largest;
+        int tallest = 0, widest = 0;
+        for (int i = 0; i < node->childCount; ++i) {
+            tallest = std::max(tallest, node->children[i]->freeHeight);
+            widest = std::max(widest, node->children[i]->freeWidth);
+        }
+        if (node->childCount == 0) {
+            tallest = node->taken ? 0 : node->height;
+            widest = node->taken ? 0 : node->width;
+        }
+        node->freeHeight = tallest;
+        node->freeWidth = widest;
     }
 }
 
@@ -56,6 +65,7 @@ RectFiller::Node* RectFiller::Split(Node* node, int width, int height) {
         child->x = x, child->y = y, child->width = w, child->height = h;
         child->taken = taken;
         child->freeHeight = taken ? 0 : h;
+        child->freeWidth = taken ? 0 : w;
         child->parent = node;
         Node* raw = child.get();
         node->children[node->childCount++] = std::move(child);
@@ -72,7 +82,8 @@ RectFiller::Node* RectFiller::Split(Node* node, int width, int height) {
 std::pair<uint64_t, RectFiller::Node*> RectFiller::AddRect(int width, int height) {
     ++nextId_;
     if (width < 1 || height < 1 || !root_) return {0, nullptr};
-    Node* found = Find(root_.get(), width, height);
+    Node* found = nullptr;
+    Find(root_.get(), width, height, &found);
     if (!found) return {0, nullptr};
     Node* allocated = Split(found, width, height);
     usedArea_ += static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
@@ -114,10 +125,11 @@ void RectFiller::Merge(Node* parent) {
                         a->width += b->width;
                     } else if (a->x == b->x && a->width == b->width && a->y + a->height == b->y) {
                         a->height += b->height;
-                        a->freeHeight = a->height;
                     } else {
                         continue;
                     }
+                    a->freeHeight = a->height;
+                    a->freeWidth = a->width;
                     // b goes; the later children move down one place.
                     for (int k = j; k + 1 < parent->childCount; ++k) parent->children[k] = std::move(parent->children[k + 1]);
                     parent->children[--parent->childCount].reset();

@@ -14,6 +14,7 @@ public:
     struct Node {
         int x = 0, y = 0, width = 0, height = 0;
         int freeHeight = 0;  // the largest free height in this subtree
+        int freeWidth = 0;   // the largest free width in this subtree
         bool taken = false;  // allocated, or split into children
         Node* parent = nullptr;
         std::unique_ptr<Node> children[3];
@@ -31,7 +32,9 @@ public:
     void Clear();
 
 private:
-    Node* Find(Node* node, int width, int height);
+    // Sets *best to the lowest fitting free leaf under node; true once one of
+    // exactly the height is found (none can be lower, and the first wins ties).
+    bool Find(Node* node, int width, int height, Node** best);
     Node* Split(Node* node, int width, int height);
     static void RefreshFreeHeights(Node* node);
     void Merge(Node* parent);

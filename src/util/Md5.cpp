@@ -19,7 +19,7 @@ constexpr int kShift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 
                             4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23, 4, 11, 16, 23,
                             6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21, 6, 10, 15, 21};
 
-uint32_t RotateLeft(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
+constexpr uint32_t RotateLeft(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
 std::string Hex(const uint8_t digest[16], const char* digits) {
     std::string out(32, '0');
@@ -34,6 +34,39 @@ std::string Hex(const uint8_t digest[16], const char* digits) {
 
 Md5::Md5() : state_{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476} {}
 
+namespace {
+
+// One step of round r (0-3) for message word k, constant index i and shift s.
+// Unrolled through templates so every index, constant and shift is a literal.
+template <int Round>
+inline uint32_t Mix(uint32_t b, uint32_t c, uint32_t d) {
+    if constexpr (Round == 0) return d ^ (b & (c ^ d));  // (b & c) | (~b & d)
+    if constexpr (Round == 1) return c ^ (d & (b ^ c));  // (d & b) | (~d & c)
+    if constexpr (Round == 2) return b ^ c ^ d;
+    return c ^ (b | ~d);
+}
+
+template <int I>
+inline void Step(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, const uint32_t* m) {
+    constexpr int round = I / 16;
+    constexpr int word = round == 0 ? I : round == 1 ? (5 * I + 1) % 16 : round == 2 ? (3 * I + 5) % 16 : (7 * I) % 16;
+    a = b + RotateLeft(a + Mix<round>(b, c, d) + kSine[I] + m[word], kShift[I]);
+}
+
+// Sixteen steps from I on; the four state words rotate their roles each step.
+template <int I>
+inline void Steps(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, const uint32_t* m) {
+    if constexpr (I < 64) {
+        Step<I>(a, b, c, d, m);
+        Step<I + 1>(d, a, b, c, m);
+        Step<I + 2>(c, d, a, b, m);
+        Step<I + 3>(b, c, d, a, m);
+        Steps<I + 4>(a, b, c, d, m);
+    }
+}
+
+}  // namespace
+
 void Md5::Transform(const uint8_t block[64]) {
     uint32_t m[16];
     for (int i = 0; i < 16; ++i) {
@@ -41,28 +74,7 @@ void Md5::Transform(const uint8_t block[64]) {
                uint32_t(block[4 * i + 3]) << 24;
     }
     uint32_t a = state_[0], b = state_[1], c = state_[2], d = state_[3];
-    for (int i = 0; i < 64; ++i) {
-        uint32_t f;
-        int g;
-        if (i < 16) {
-            f = (b & c) | (~b & d);
-            g = i;
-        } else if (i < 32) {
-            f = (d & b) | (~d & c);
-            g = (5 * i + 1) % 16;
-        } else if (i < 48) {
-            f = b ^ c ^ d;
-            g = (3 * i + 5) % 16;
-        } else {
-            f = c ^ (b | ~d);
-            g = (7 * i) % 16;
-        }
-        uint32_t next = b + RotateLeft(a + f + kSine[i] + m[g], kShift[i]);
-        a = d;
-        d = c;
-        c = b;
-        b = next;
-    }
+    Steps<0>(a, b, c, d, m);
     state_[0] += a;
     state_[1] += b;
     state_[2] += c;
@@ -72,18 +84,22 @@ void Md5::Transform(const uint8_t block[64]) {
 void Md5::Update(const void* data, size_t length) {
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     bitCount_ += uint64_t(length) * 8;
-    while (length > 0) {
+    if (length == 0) return;
+    if (buffered_ != 0) {
         size_t take = 64 - buffered_;
         if (take > length) take = length;
         std::memcpy(buffer_ + buffered_, bytes, take);
         buffered_ += take;
         bytes += take;
         length -= take;
-        if (buffered_ == 64) {
-            Transform(buffer_);
-            buffered_ = 0;
-        }
+        if (buffered_ < 64) return;
+        Transform(buffer_);
+        buffered_ = 0;
     }
+    // Whole blocks straight from the caller's bytes.
+    for (; length >= 64; bytes += 64, length -= 64) Transform(bytes);
+    if (length != 0) std::memcpy(buffer_, bytes, length);
+    buffered_ = length;
 }
 
 void Md5::Final(uint8_t digest[16]) {

@@ -5,6 +5,8 @@
 
 #include "app/scene/CCGameScene.h"
 #include "eng/Node.h"
+#include "sprite/CCResSpriteAnimate.h"
+#include "sprite/CCSpriteUI.h"
 
 namespace {
 
@@ -28,25 +30,39 @@ uint8_t Opposite(uint8_t bit) {
 constexpr int kQuarterDx[4] = {0, 1, 1, 0};
 constexpr int kQuarterDy[4] = {0, 0, 1, 1};
 
-// The plain quarter: a node of the quarter's size that keeps what it is told.
-class PlainWaterQuarter : public IWaterQuarter {
+// The default quarter: a sprite playing the water animation at the effect's
+// speed and opacity. It keeps its mask rectangle; the masked blend is the
+// quarter factory's to install.
+class AnimatedWaterQuarter : public IWaterQuarter {
 public:
-    explicit PlainWaterQuarter(const WaterQuarterSpec& spec) : node_(eng::Node::create()) {
-        node_->retain();
-        node_->setContentSize(static_cast<float>(spec.width), static_cast<float>(spec.height));
-        node_->setAnchorPoint(0.5f, 0.5f);
+    explicit AnimatedWaterQuarter(const WaterQuarterSpec& spec) : sprite_(CCSpriteUI::create()) {
+        sprite_->retain();
+        sprite_->setContentSize(static_cast<float>(spec.width), static_cast<float>(spec.height));
+        sprite_->setOpacity(spec.opacity);
+        action_ = CCResSpriteAnimate::create(spec.animationFile.c_str(), "*");
+        if (action_) {
+            action_->retain();
+            action_->setSpeedUpRatio(spec.speedRatio);
+            sprite_->runAction(action_);
+        }
     }
-    ~PlainWaterQuarter() override {
-        node_->removeFromParent();
-        node_->release();
+    ~AnimatedWaterQuarter() override {
+        sprite_->stopAllActions();
+        sprite_->removeFromParent();
+        sprite_->release();
+        if (action_) action_->release();
     }
-    eng::Node* GetNode() override { return node_; }
-    void SetMaskUV(const WaterMaskUV&) override {}
-    void SetOpacity(uint8_t) override {}
-    void SetSpeedRatio(float) override {}
+    eng::Node* GetNode() override { return sprite_; }
+    void SetMaskUV(const WaterMaskUV& uv) override { uv_ = uv; }
+    void SetOpacity(uint8_t opacity) override { sprite_->setOpacity(opacity); }
+    void SetSpeedRatio(float ratio) override {
+        if (action_) action_->setSpeedUpRatio(ratio);
+    }
 
 private:
-    eng::Node* node_;
+    CCSpriteUI* sprite_;
+    CCResSpriteAnimate* action_ = nullptr;
+    WaterMaskUV uv_;
 };
 
 CCWaterEffectManager* g_manager = nullptr;
@@ -303,5 +319,5 @@ void CCWaterEffectManager::SetQuarterFactory(WaterQuarterFactory factory) {
 
 std::unique_ptr<IWaterQuarter> CCWaterEffectManager::MakeQuarter(const WaterQuarterSpec& spec) const {
     if (factory_) return factory_(spec);
-    return std::make_unique<PlainWaterQuarter>(spec);
+    return std::make_unique<AnimatedWaterQuarter>(spec);
 }

@@ -42,9 +42,8 @@ struct WaterQuarterSpec {
     float speedRatio = 1;
 };
 
-// Makes the quarter pictures; the default one gives plain nodes of the
-// quarter's size that keep what they are told (for when no picture kinds are
-// installed).
+// Makes the quarter pictures; the default one is a sprite playing the water
+// animation (without the mask blend, which a factory with the blender adds).
 using WaterQuarterFactory = std::function<std::unique_ptr<IWaterQuarter>(const WaterQuarterSpec&)>;
 
 struct UnitElement {

@@ -32,6 +32,15 @@ std::vector<std::string> SplitText(const std::string& text, char sep) {
 }
 
 std::string MapVirtualPath(const std::string& name) {
+    // Most names are already virtual paths: "/" first, no "\\", no empty, "." or ".." parts.
+    bool plain = !name.empty() && name[0] == '/' && name.size() <= PathTool::kMaxPathLength;
+    for (size_t i = 0; plain && i < name.size(); ++i) {
+        const char c = name[i];
+        if (c == '\\' || c == ' ') plain = false;
+        if (c == '/' && i + 1 < name.size() && (name[i + 1] == '/' || name[i + 1] == '.')) plain = false;
+    }
+    if (plain && name.back() == '/') plain = false;
+    if (plain) return name;
     return PathTool::NormalizePath(PathTool::CombinePath("/", name));
 }
 

@@ -91,7 +91,7 @@ TEST_F(AppFlowTest, LaterRunOfARevisionExportsOnlyTheAlwaysSet) {
     for (const auto& call : bridge_.Calls()) exports += call.key.find("|export") != std::string::npos;
     EXPECT_EQ(exports, 3);
     EXPECT_EQ(CountMessages("version_dir" + root_ + "/version/38319  1"), 1);
-    EXPECT_EQ(CountMessages("export file error."), 1);
+    EXPECT_EQ(CountMessages("export file error. not exported: platform/platform.lua"), 1);
     for (const std::string& m : LogMessages())
         EXPECT_EQ(m.rfind("exportResourceFile cost", 0), std::string::npos);
 }

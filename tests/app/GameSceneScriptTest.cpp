@@ -75,3 +75,58 @@ TEST_F(GameSceneScriptTest, ScenesGroupsAndCameras) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameSceneScriptTest, MapsAndWaterThroughScripts) {
+    Run(R"(
+        s = CCGameScene:create()
+        s:retain()
+        m = CCMapInstance:create(s, FrameDriver.shared():getScheduler())
+        m:retain()
+        bad = CCMapInstance:create(s, nil)
+        m:SetTileLogicWidth(0)
+        lw = m:GetLogicTileWidth()
+        seen = {}
+        m:SetObjectAOICallback(function(a, b) seen[#seen + 1] = "in " .. a .. "," .. b end,
+                               function(a, b) seen[#seen + 1] = "out " .. a .. "," .. b end, nil, nil)
+        id = m:CreateObjectInfo(7, 8, 0, 0, 16, 16)
+        zone = m:CreateZoneInfo(1, 2, 0, 0, 50, 50)
+        m:SceneObjectEnterAOI(id)
+        active = m:IsObjectActive(id)
+        deleted = m:DelObjectInfo(id)
+        again = m:DelObjectInfo(id)
+        m:SetUseZoneInfo(false)
+        way = m:FindWay(0, 0, 6, 0, 0)
+        zi = m:GetZoneInfo(3, 0)
+        ex, ey = m:FindStraightEnd(0, 9, 1, 0, 5)
+        straight = m:IsStraightLine(2, 2, 2, 2)
+        dt = m:DelTile("nosuch")
+        w = CCWaterEffectManager:SharedWaterEffectMgr()
+        w:InitWaterPath("/res/water", "/res/water/mask.png", 64, 64)
+        w:UpdateSenceInfo(1024, 1024)
+        made = w:CreateWaterEffect(s, "pond", 1.5)
+        twice = w:CreateWaterEffect(s, "pond", 1)
+        w:AddWaterElement(s, "pond", 3, 4)
+        w:AddWaterElement(s, "pond", 4, 4)
+        mask = w:GetElementMask(s, "pond", 3, 4)
+        none = w:GetElementMask(s, "pond", 9, 9)
+        w:SetWaterSpeedRadio(s, "pond", -1)
+        speed = w:GetWaterSpeedRatio(s, "pond")
+        u0, v0, u1, v1 = w:GetMaskUV(0, 0, 0, 1)
+    )");
+    EXPECT_EQ(Eval("bad == nil and lw == 32"), "true");
+    EXPECT_EQ(Eval("table.concat(seen, ';')"), "in 7,8;out 7,8");
+    EXPECT_EQ(Eval("tostring(active) .. tostring(deleted) .. tostring(again)"), "truetruefalse");
+    EXPECT_EQ(Eval("table.concat(way, ',')"), "0,0,6,0");
+    EXPECT_EQ(Eval("zi"), "2");
+    EXPECT_EQ(Eval("ex .. ',' .. ey"), "4,9");
+    EXPECT_EQ(Eval("straight and dt"), "true");
+    EXPECT_EQ(Eval("tostring(made) .. tostring(twice)"), "truefalse");
+    EXPECT_EQ(Eval("mask"), "127");
+    EXPECT_EQ(Eval("none == nil and speed == 0"), "true");
+    EXPECT_EQ(Eval("string.format('%.3f %.3f %.3f %.3f', u0, v0, u1, v1)"), "0.255 0.005 0.495 0.245");
+    Run("m:ClearAllTile() m:release() s:release()");
+}
+
+}  // namespace

@@ -63,6 +63,8 @@ class LifecycleTest(hostlib.HostCase):
         steps = [STEP_MS] * 59
         steps[first_after_resume - 1] = paused_steps * STEP_MS
         self.assertEqual([b - a for a, b in zip(now_ms, now_ms[1:])], steps, "one step per frame")
+        # The paused ticks still count: the first Update after the resume runs in frame resume_at.
+        self.assertEqual(now_ms[first_after_resume], resume_at * STEP_MS, run.describe())
         # While paused the shell renders nothing: no Update in the five paused ticks.
         self.assertEqual(int(active[0][1]), int(deactive[0][1]), run.describe())
         # The frame clock starts with the launch and moves one step per frame, so

@@ -48,11 +48,16 @@ class StartFramesTest(hostlib.HostCase):
                 first_updates.append(hostlib.ms(run.lua("UPDATE")[0][2]))
         self.assertLess(first_updates[1], first_updates[0], "the used root starts its scripts earlier")
 
-    def test_a_start_relative_capture_past_the_end_fails(self):
+    def test_start_relative_frames_past_the_end_fail(self):
         world = self.world(main=MAIN)
-        run = world.run("--capture", "start+500:" + world.path("late.png"), "--size", "64x64")
+        events = world.write(world.base, "late.txt",
+                             "start+400 pause\n5000 pause  # plain frames may lie past the end\n")
+        run = world.run("--capture", "start+500:" + world.path("late.png"), "--events", events,
+                        "--size", "64x64")
         self.assertCleanRun(run, 1)
-        self.assertIn("gamehost: capture frame start+500 not reached", run.stderr)
+        self.assertEqual(run.stderr.splitlines(),
+                         ["gamehost: capture frame start+500 not reached (%d frames)" % run.frames,
+                          "gamehost: event frame start+400 not reached (%d frames)" % run.frames])
         self.assertFalse(os.path.exists(world.path("late.png")))
 
     @staticmethod

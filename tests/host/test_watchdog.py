@@ -56,6 +56,23 @@ class WatchdogTest(netlib.NetCase):
                 for marker in ("AddressSanitizer", "runtime error:"):
                     self.assertNotIn(marker, run.stderr)
 
+    def test_a_frame_that_never_returns_still_ends_the_run(self):
+        # The script swallows the stop and goes on looping: after the grace the process ends itself.
+        update = 'if frame == 3 then loginfo("LOOPING") while true do pcall(function() %s end) end end' % LOOP
+        main = netlib.main_script(update=update)
+        loop_line = next(i for i, text in enumerate(main.splitlines(), 1) if LOOP in text)
+        world = self.world(main)
+        began = time.monotonic()
+        run = world.run(timeout_ms=TIMEOUT_MS)
+        self.assertEqual(run.code, 1, run.describe())
+        self.assertLess(time.monotonic() - began, 8.0, run.describe())
+        where = os.path.join(world.root, "scripts", "main.lua") + ":%d" % loop_line
+        self.assertRegex(run.stderr, r"^gamehost: timeout after \d+ frames \(script still running at %s\)\n$"
+                         % re.escape(where))
+        self.assertIn("exit=timeout", run.stdout)
+        # The log was flushed before the process ended: the last line before the loop is there.
+        self.assertEqual(run.lua("LOOPING"), [["LOOPING"]], run.describe())
+
 
 if __name__ == "__main__":
     unittest.main()

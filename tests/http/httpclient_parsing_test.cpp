@@ -46,14 +46,33 @@ struct Decoded {
     DecodeStatus status;
     std::string content;
     size_t used;  // bytes of the stream the body took
+    std::string seen;  // what the content's observer was shown, in order
+    int starts = 0;
+};
+
+// Records what a content buffer shows its observer.
+class Recorder : public HttpContent::Observer {
+public:
+    explicit Recorder(Decoded* into) : into_(into) {}
+    void OnBodyStart() override {
+        into_->seen.clear();
+        ++into_->starts;
+    }
+    void OnBodyBytes(const char* data, size_t n) override { into_->seen.append(data, n); }
+
+private:
+    Decoded* into_;
 };
 
 // Feeds stream in pieces of step bytes (0: all at once), then the close when eof.
 Decoded Decode(BodyFraming framing, int64_t length, HttpContentEncoding encoding, const std::string& stream,
                size_t step = 0, bool eof = false, int64_t cap = 1 << 20) {
+    Decoded result{DecodeStatus::More, "", 0};
+    Recorder recorder(&result);
     HttpContent content;
+    content.SetObserver(&recorder);
     HttpBodyDecoder decoder;
-    Decoded result{decoder.Start(framing, length, encoding, cap, &content), "", 0};
+    result.status = decoder.Start(framing, length, encoding, cap, &content);
     if (result.status != DecodeStatus::More) return result;
     size_t at = 0;
     while (at < stream.size() && result.status == DecodeStatus::More && !decoder.IsDone()) {
@@ -323,6 +342,37 @@ TEST(HttpClientBody, LengthAndCloseDelimitedBodies) {
     EXPECT_EQ(
         Decode(BodyFraming::UntilClose, -1, HttpContentEncoding::None, std::string(1001, 'x'), 300, true, 1000).status,
         DecodeStatus::TooLarge);
+}
+
+// A digest fed while the body arrives sees exactly the content, whatever the
+// framing, encoding and piece sizes.
+TEST(HttpClientBody, ObserverSeesExactlyTheDecodedContent) {
+    std::string data = Pattern(70000);
+    std::string gz = Compress(data, 15 + 16);
+    std::string chunked;
+    for (size_t at = 0; at < data.size(); at += 5000) {
+        char size[16];
+        snprintf(size, sizeof size, "%zx\r\n", std::min<size_t>(5000, data.size() - at));
+        chunked += size + data.substr(at, 5000) + "\r\n";
+    }
+    chunked += "0\r\n\r\n";
+    for (size_t step : {size_t{0}, size_t{1}, size_t{777}}) {
+        const Decoded cases[] = {
+            Decode(BodyFraming::Length, static_cast<int64_t>(data.size()), HttpContentEncoding::None, data, step),
+            Decode(BodyFraming::Chunked, -1, HttpContentEncoding::None, chunked, step),
+            Decode(BodyFraming::Length, static_cast<int64_t>(gz.size()), HttpContentEncoding::Gzip, gz, step),
+            Decode(BodyFraming::UntilClose, -1, HttpContentEncoding::None, data, step, true),
+        };
+        for (const Decoded& decoded : cases) {
+            EXPECT_EQ(decoded.status, DecodeStatus::Done) << step;
+            EXPECT_EQ(decoded.starts, 1) << step;
+            EXPECT_TRUE(decoded.seen == decoded.content && decoded.content == data) << step;
+        }
+    }
+    // Bytes past the limit are never shown.
+    Decoded over = Decode(BodyFraming::UntilClose, -1, HttpContentEncoding::None, std::string(1001, 'x'), 300, true, 1000);
+    EXPECT_EQ(over.status, DecodeStatus::TooLarge);
+    EXPECT_EQ(over.seen, over.content);
 }
 
 TEST(HttpClientBody, CompressedBodiesInflateOrFail) {

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -286,6 +289,51 @@ TEST_F(ParticleTest, UnterminatedBytesParseWithinTheirLength) {
     std::memcpy(exact.get(), xml.data(), xml.size());
     EXPECT_TRUE(CCParticleDataManager::SharedParticleDataMgr()->ParseScriptWithData(exact.get(), xml.size(), "exact"));
     EXPECT_FALSE(CCParticleDataManager::SharedParticleDataMgr()->ParseScriptWithData(exact.get(), 20, "cut"));
+}
+
+}  // namespace
+
+namespace {
+
+// The XML parser skips the rest of a multi-byte character whatever follows, so a
+// lead byte just before the end must not take it past the buffer (ASan).
+TEST_F(ParticleTest, ALeadByteAtTheEndStaysInsideTheBuffer) {
+    std::ifstream in(std::string(TEST_SOURCE_DIR) + "/tests/particle/fixtures/lead_byte_before_nul.xml", std::ios::binary);
+    const std::string found((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(found.empty());
+    const std::string cases[] = {found, std::string("<ParticleSystem><\xef", 18), std::string("<P a=\"\xf0", 8)};
+    for (const std::string& bytes : cases) {
+        std::unique_ptr<char[]> exact(new char[bytes.size()]);
+        std::memcpy(exact.get(), bytes.data(), bytes.size());
+        CCParticleDataManager::SharedParticleDataMgr()->ParseScriptWithData(exact.get(), bytes.size(), "lead");
+        CCParticleDataManager::SharedParticleDataMgr()->DestoryAllTemplateSystem();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A world-space technique starts its particles where the system node is placed:
+// under its parent, at its position, turned and scaled as the node is.
+TEST_F(ParticleTest, WorldSpaceParticlesStartWhereTheNodeIsPlaced) {
+    const std::string xml =
+        "<ParticleSystem><Technique><is_local>false</is_local><render type=\"Billboard\"/>"
+        "<Emitter type=\"Point\"><force_emit>true</force_emit><emission_rate>1</emission_rate><angle>fixed:0</angle>"
+        "<position>10 0 0</position><velocity>fixed:0</velocity></Emitter></Technique></ParticleSystem>";
+    eng::Node* parent = eng::Node::create();
+    parent->retain();
+    parent->setPosition(100, 50);
+    CCMyParticleSystem* system = CCMyParticleSystem::CopyData(Parse(xml, "placed"), nullptr);
+    parent->addChild(system);
+    system->setPosition(5, 0);
+    system->setRotation(90);  // clockwise: +x goes to -y
+    system->setScale(2);
+    system->update(0.1f);
+    CCParticle* p = *system->GetTechnique(0)->ActiveParticles().begin();
+    EXPECT_NEAR(p->position.x, 105, 1e-3);
+    EXPECT_NEAR(p->position.y, 30, 1e-3);
+    parent->release();
 }
 
 }  // namespace

@@ -183,6 +183,25 @@ def test_affector_order_and_round_trip():
               "same system line")
 
 
+def test_renderer_settings_are_written_back():
+    renders = {
+        '<render type="RibbonTrail"><ribbon_max_element>300</ribbon_max_element><ribbon_length>10</ribbon_length></render>':
+            ["<ribbon_max_element>200</ribbon_max_element>", "<ribbon_length>32.0000</ribbon_length>"],
+        '<render type="Billboard"><billboard_type>sideways</billboard_type><billboard_origin>mid</billboard_origin></render>':
+            ["<billboard_type>point</billboard_type>", "<billboard_origin>top_left</billboard_origin>"],
+        '<render type="Entity"><entity_axis>0 0 0</entity_axis><mesh_name>m.mesh</mesh_name></render>':
+            ["<entity_axis>0.0000 1.0000 0.0000</entity_axis>", "<mesh_name>m.mesh</mesh_name>"],
+    }
+    for render, expected in renders.items():
+        with tempfile.TemporaryDirectory() as d:
+            source, written = os.path.join(d, "r.xml"), os.path.join(d, "w.xml")
+            open(source, "w").write(effect(technique(point(), render=render)))
+            out = subprocess.run([FXSIM, source, "--write", written, "--steps", "3"], capture_output=True, text=True)
+            text = open(written).read() if os.path.exists(written) else ""
+        check(out.returncode == 0 and all(e in text for e in expected), f"written back: {expected}")
+        check(actives(out) == [1, 1, 1], f"{render[:30]} simulates in full")
+
+
 def test_cycles():
     body = emitter("Point", "<emission_rate>10</emission_rate><live_time>fixed:0.05</live_time>{}")
     for cycle, expect_late in (("true", True), ("false", False)):
@@ -221,6 +240,11 @@ def test_hostile_files():
         "quota no names": effect(technique("<emitter_quota>5</emitter_quota>" + point())),
         "zero direction": effect(technique(point("<direction>0 0 0</direction>", velocity=1))),
         "empty position": effect(technique(emitter("Position", "<force_emit>true</force_emit><velocity>fixed:0</velocity>"))),
+        "huge and non-finite": effect(technique(
+            "<particle_quota>2000000000</particle_quota>" + point("<position>nan inf 1e39</position>", velocity="1e38")
+            + '<Affector type="PathFollower"><pf_pos_list>0 0 ' + "7" * 60 + '|10 10 0</pf_pos_list></Affector>'
+            + '<Affector type="TextureAnimator"><row_num>99999999999</row_num><col_num>99999</col_num>'
+            '<start_frame>2147483647</start_frame></Affector>')),
     }
     for name, xml in cases.items():
         out = run(xml, "--steps", "5", "--dt", "0.1", "--particles")

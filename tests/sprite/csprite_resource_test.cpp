@@ -111,8 +111,11 @@ TEST_F(CspriteResourceTest, EveryFailureReachesEveryListener) {
         std::memcpy(&b[offset], what, std::strlen(what));
         return b;
     };
+    // The second picture keeps its JPEG signature; its markers after it are garbage.
+    const TFile fixture = FixtureFile();
+    const size_t second = l.data + fixture.images[0].colour.size() + fixture.images[0].alpha.size();
     Bytes corruptSecond = good;
-    for (size_t i = 0; i < 64; ++i) corruptSecond[corruptSecond.size() - 200 + i] ^= 0xA5;
+    for (size_t i = 2; i < 64; ++i) corruptSecond[second + i] = 0x5A;
     TFile sizes = FixtureFile();
     sizes.images[0].alpha = Png(Solid(32, 32, kWhite), 32, 32, PNG_FORMAT_GRAY);
     Bytes hugePng = Png(Solid(1, 1, kRed), 1, 1);
@@ -331,6 +334,43 @@ TEST_F(CspriteResourceTest, StressOfLoadsReleasesAndCancelsEndsEveryListenerOnce
         EXPECT_EQ(t->freed, 1);
         EXPECT_LE(t->told, 1);
     }
+}
+
+TEST_F(CspriteResourceTest, TheTextureFlagAsksForRepeatOnPowerOfTwoTexturesOnly) {
+    constexpr uint32_t kRepeat = 0x2901, kClamp = 0x812F;
+    TFile f;
+    f.images.push_back({Png(Solid(16, 16, kRed), 16, 16), {}});  // a power of two
+    f.images.push_back({Png(Solid(12, 16, kBlue), 12, 16), {}});  // not on one side
+    f.anims.push_back(TAnim{"A", "", 0, 100, 0, 0, {TFrame{0, 0, 0, 0, 8, 8, 0, 0}, TFrame{0, 0, 0, 0, 8, 8, 0, 1}}});
+    files_["/res/flag.csprite"] = WriteFile(f);
+    files_["/res/later.csprite"] = files_["/res/flag.csprite"];
+    auto textures = [](CCResCsprite* sprite) {
+        std::vector<eng::Texture2D*> out;
+        for (const eng::AnimFrame& frame : sprite->GetAnimationByName("A")->getFrames())
+            out.push_back(frame.spriteFrame->getTexture());
+        return out;
+    };
+    // Asked with the flag before the textures were made.
+    Told told;
+    CCResAnimatonCspriteLoader flagged("/res/flag.csprite", "*", new TellListener(&told), 65505, true);
+    ASSERT_TRUE(FramesUntil([&] { return told.freed == 1; }));
+    std::vector<eng::Texture2D*> made = textures(flagged.GetSprite());
+    EXPECT_EQ(made[0]->appliedAddress(), (eng::TexAddress{kRepeat, kRepeat}));
+    EXPECT_EQ(made[1]->appliedAddress(), (eng::TexAddress{kClamp, kClamp}));
+    EXPECT_EQ(made[1]->requestedAddress(), (eng::TexAddress{kClamp, kClamp}));  // never asked
+
+    // Loaded without it, then asked with it: the made textures switch; false never switches back.
+    Told plain, again, off;
+    CCResAnimatonCspriteLoader first("/res/later.csprite", "*", new TellListener(&plain), 65505, false);
+    ASSERT_TRUE(FramesUntil([&] { return plain.freed == 1; }));
+    made = textures(first.GetSprite());
+    EXPECT_EQ(made[0]->appliedAddress(), (eng::TexAddress{kClamp, kClamp}));
+    CCResAnimatonCspriteLoader second("/res/later.csprite", "*", new TellListener(&again), 65505, true);
+    EXPECT_EQ(made[0]->appliedAddress(), (eng::TexAddress{kRepeat, kRepeat}));
+    EXPECT_EQ(made[1]->appliedAddress(), (eng::TexAddress{kClamp, kClamp}));
+    CCResAnimatonCspriteLoader third("/res/later.csprite", "*", new TellListener(&off), 65505, false);
+    EXPECT_EQ(made[0]->appliedAddress(), (eng::TexAddress{kRepeat, kRepeat}));
+    ASSERT_TRUE(FramesUntil([&] { return again.freed && off.freed; }));
 }
 
 }  // namespace

@@ -6,11 +6,9 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 #include <png.h>
-// jpeglib.h needs FILE and size_t declared first.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <jpeglib.h>
 
 #include <array>
 #include <chrono>
@@ -26,6 +24,7 @@
 #include "resource/resobj_support.h"
 #include "sprite/CCResCsprite.h"
 #include "sprite/CCResCspriteManager.h"
+#include "sprite/PictureEncode.h"
 #include "sprite/TexDecoder.h"
 
 namespace spritetest {
@@ -49,56 +48,27 @@ Bytes Pixels(int width, int height, Fn fn) {
     return out;
 }
 
+// PNG_FORMAT_RGBA, or PNG_FORMAT_GRAY (the red channel) / PNG_FORMAT_RGB.
 inline Bytes Png(const Bytes& pixels, int width, int height, png_uint_32 format = PNG_FORMAT_RGBA) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = format;
-    // Grey output takes one byte per pixel: use the red channel.
-    Bytes source = pixels;
+    Bytes out;
     if (format == PNG_FORMAT_GRAY) {
-        source.resize(static_cast<size_t>(width) * height);
-        for (size_t i = 0; i < source.size(); ++i) source[i] = pixels[i * 4];
+        Bytes grey(static_cast<size_t>(width) * height);
+        for (size_t i = 0; i < grey.size(); ++i) grey[i] = pixels[i * 4];
+        EncodeGreyPng(grey, width, height, &out);
     } else if (format == PNG_FORMAT_RGB) {
-        source.resize(static_cast<size_t>(width) * height * 3);
-        for (size_t i = 0; i < source.size() / 3; ++i)
-            for (int c = 0; c < 3; ++c) source[i * 3 + c] = pixels[i * 4 + c];
+        Bytes rgb(static_cast<size_t>(width) * height * 3);
+        for (size_t i = 0; i < rgb.size() / 3; ++i)
+            for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = pixels[i * 4 + c];
+        EncodePng(rgb, width, height, 3, &out);
+    } else {
+        EncodeRgbaPng(pixels, width, height, &out);
     }
-    png_alloc_size_t size = 0;
-    png_image_write_get_memory_size(image, size, 0, source.data(), 0, nullptr);
-    Bytes out(size);
-    png_image_write_to_memory(&image, out.data(), &size, 0, source.data(), 0, nullptr);
-    out.resize(size);
     return out;
 }
 
 inline Bytes Jpeg(const Bytes& pixels, int width, int height, int quality = 95) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr error;
-    info.err = jpeg_std_error(&error);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = width;
-    info.image_height = height;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    Bytes row(static_cast<size_t>(width) * 3);
-    while (info.next_scanline < info.image_height) {
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 3; ++c) row[x * 3 + c] = pixels[(info.next_scanline * width + x) * 4 + c];
-        JSAMPROW line = row.data();
-        jpeg_write_scanlines(&info, &line, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
+    Bytes out;
+    EncodeJpeg(pixels, width, height, quality, &out);
     return out;
 }
 
@@ -309,6 +279,20 @@ private:
     Told* t_;
 };
 
+// Answers every live request of loader whose path is in files (others: not found).
+inline void ServeFiles(resobjtest::FakeLoader& loader, const std::map<std::string, Bytes>& files) {
+    for (size_t i = 0; i < loader.requests.size(); ++i) {
+        auto& r = loader.requests[i];
+        if (!r.listener) continue;
+        auto it = files.find(r.path);
+        if (it == files.end()) {
+            loader.Complete(r.id, RES_LOAD_NOT_FOUND);
+        } else {
+            loader.Complete(r.id, RES_LOAD_SUCCESS, std::string(it->second.begin(), it->second.end()));
+        }
+    }
+}
+
 // A GL view, the manual clock, a fake loader answering with named files, the
 // shared decoder and the packed-sprite manager.
 class SpriteFixture : public ::testing::Test {
@@ -336,18 +320,7 @@ protected:
     }
 
     // Answers every live request whose path is in files_ (others fail).
-    void Serve() {
-        for (size_t i = 0; i < loader_.requests.size(); ++i) {
-            auto& r = loader_.requests[i];
-            if (!r.listener) continue;
-            auto it = files_.find(r.path);
-            if (it == files_.end()) {
-                loader_.Complete(r.id, RES_LOAD_NOT_FOUND);
-            } else {
-                loader_.Complete(r.id, RES_LOAD_SUCCESS, std::string(it->second.begin(), it->second.end()));
-            }
-        }
-    }
+    void Serve() { ServeFiles(loader_, files_); }
     // One frame: decoder delivery, then the manager, then the pool.
     void Frame() {
         decoder_->update(0);

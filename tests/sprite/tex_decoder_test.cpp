@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "sprite/PictureDecode.h"
+#include "eng/Image.h"
 #include "sprite/TexDecoder.h"
 #include "sprite_support.h"
 
@@ -177,19 +177,6 @@ TEST(TexDecoderTest, PicturesAndTheirFailures) {
         EXPECT_FALSE(r.success) << f.what;
         EXPECT_TRUE(r.rgba.empty()) << f.what;
     }
-}
-
-TEST(TexDecoderTest, FormatsAreToldByContent) {
-    const Bytes png = Png(Solid(8, 8, kRed), 8, 8);
-    const Bytes jpg = Jpeg(Solid(8, 8, kRed), 8, 8);
-    EXPECT_EQ(PictureFormat(png.data(), png.size()), "png");
-    EXPECT_EQ(PictureFormat(jpg.data(), jpg.size()), "jpg");
-    const uint8_t tiff[8] = {'I', 'I', 42, 0, 8, 0, 0, 0};
-    EXPECT_EQ(PictureFormat(tiff, 8), "tiff");
-    Bytes tga(18 + 4, 0);
-    tga[2] = 2;
-    EXPECT_EQ(PictureFormat(tga.data(), tga.size()), "tga");
-    EXPECT_EQ(PictureFormat(png.data(), 7), "");
 }
 
 }  // namespace

@@ -3,9 +3,13 @@
 // strings the atlas cannot hold.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "TextTestSupport.h"
+#include "anim/LabelEffects.h"
+#include "eng/NodeAction.h"
+#include "eng/Sprite.h"
 #include "diag/Log.h"
 #include "eng/FontLibrary.h"
 #include "eng/TextLabel.h"
@@ -281,6 +285,76 @@ TEST_F(LabelPixelTest, GlyphQuadsForEffects) {
     label->setString("a\nb");
     EXPECT_EQ(target->GetGlyphQuadCount(), 0);
     EXPECT_EQ(target->GetGlyphQuads(), nullptr);
+}
+
+}  // namespace
+}  // namespace texttest
+
+namespace texttest {
+namespace {
+
+TEST_F(LabelPixelTest, ShadowAndOutlineRunAsTaggedActions) {
+    CCLabelFTC* label = CCLabelFTC::create("Tags", "DejaVuSans", 24);
+    struct Effect {
+        int tag;
+        std::function<void(float size, bool update)> enable;
+        std::function<void()> disable;
+    };
+    const Effect effects[] = {
+        {LabelEffects::kShadowActionTag, [&](float size, bool update) { label->enableShadow({0, 26, 93}, size, 0.5f, update); },
+         [&] { label->disableShadow(); }},
+        {LabelEffects::kStrokeActionTag, [&](float size, bool update) { label->enableStroke({0, 26, 93}, size, update); },
+         [&] { label->disableStroke(); }},
+    };
+    for (const Effect& effect : effects) {
+        EXPECT_EQ(label->getActionByTag(effect.tag), nullptr);
+        effect.enable(1, true);
+        eng::NodeAction* running = label->getActionByTag(effect.tag);
+        ASSERT_NE(running, nullptr) << effect.tag;
+        effect.enable(1, false);
+        EXPECT_EQ(label->getActionByTag(effect.tag), running);
+        effect.enable(1, true);
+        EXPECT_NE(label->getActionByTag(effect.tag), running);
+        running = label->getActionByTag(effect.tag);
+        effect.enable(2, false);
+        EXPECT_NE(label->getActionByTag(effect.tag), running);
+        EXPECT_EQ(label->getRunningActionCount(), effect.tag == LabelEffects::kShadowActionTag ? 1u : 2u);
+    }
+    for (const Effect& effect : effects) {
+        effect.disable();
+        EXPECT_EQ(label->getActionByTag(effect.tag), nullptr);
+    }
+    CCLabelFTC* empty = CCLabelFTC::create("", "DejaVuSans", 24);
+    empty->enableShadow({0, 26, 93}, 1, 0.5f);
+    empty->enableStroke({0, 26, 93}, 1);
+    EXPECT_EQ(empty->getRunningActionCount(), 0u);
+    EXPECT_TRUE(empty->isShadowEnabled());
+}
+
+TEST_F(LabelPixelTest, FallbackLabelDrawsTheOutlineAndShadowBlack) {
+    eng::Texture2D* grey = rendertest::SolidTexture(4, 4, {128, 128, 128, 255});
+    eng::Sprite* backdrop = eng::Sprite::createWithTexture(grey);
+    backdrop->setAnchorPoint(0, 0);
+    backdrop->setScale(960 / 4.0f, 640 / 4.0f);
+    CCLabelFTC* label = CCLabelFTC::create("O\nO", "DejaVuSans", 60);
+    ASSERT_FALSE(label->isInAtlas());
+    label->setPosition(100, 100);
+    auto darkest = [&](const std::vector<uint8_t>& frame) {
+        int low = 255;
+        for (const Rgba& p : Region(frame, SceneBox(100, 100, label->getContentSize().width, label->getContentSize().height)))
+            low = std::min(low, p.r);
+        return low;
+    };
+    EXPECT_GE(darkest(Capture({backdrop, label})), 120);
+    label->enableStroke({0, 26, 93}, 1);
+    EXPECT_TRUE(label->getFallbackLabel()->isStrokeEnabled());
+    EXPECT_LT(darkest(Capture({backdrop, label})), 60);
+    label->disableStroke();
+    EXPECT_FALSE(label->getFallbackLabel()->isStrokeEnabled());
+    label->enableShadow({0, 26, 93}, 1, 0.5f);
+    EXPECT_TRUE(label->getFallbackLabel()->isShadowEnabled());
+    // The shadow program samples a fifth of a texel away: a faint edge.
+    EXPECT_LT(darkest(Capture({backdrop, label})), 110);
 }
 
 }  // namespace

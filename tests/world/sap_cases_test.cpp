@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "diag/LogRepeats.h"
 #include "diag/LogTestSupport.h"
 #include "world/ArraySAP.h"
 
@@ -370,14 +371,8 @@ TEST_F(SweepAndPruneTest, IdSpaceRunsOutAtSixtyFiveThousandFiveHundredThirtySixB
     module.Release();
     // Identical lines in a row are written once, then counted ("… repeated N times").
     int refusals = 0;
-    bool afterRefusal = false;
-    for (const std::string& line : SplitLines(ReadFile(dir + "/client.log"))) {
-        const size_t repeated = line.find("repeated ");
-        if (afterRefusal && repeated != std::string::npos) {
-            refusals += std::stoi(line.substr(repeated + 9));
-        }
-        afterRefusal = line.find("ArraySAP::AddObject refused") != std::string::npos;
-        refusals += afterRefusal;
+    for (const std::string& line : ExpandLogRepeats(SplitLines(ReadFile(dir + "/client.log")))) {
+        refusals += line.find("ArraySAP::AddObject refused") != std::string::npos;
     }
     EXPECT_EQ(refusals, 2);
     std::error_code ignored;

@@ -6,9 +6,9 @@
 #include <set>
 
 #include "Tool.h"
+#include "sprite/PictureEncode.h"
 #include "eng/Image.h"
 #include "sprite/CspriteWriter.h"
-#include "sprite/PictureDecode.h"
 
 namespace cspritetool {
 namespace {
@@ -96,8 +96,8 @@ bool Builder::LoadImage(size_t i, json_object* spec) {
             return Bad(entry + ".quality", "must be 1 to 100");
         std::vector<uint8_t> grey(static_cast<size_t>(colour.width) * colour.height);
         for (size_t p = 0; p < grey.size(); ++p) grey[p] = colour.rgba[p * 4 + 3];
-        EncodeJpeg(colour.rgba, colour.width, colour.height, static_cast<int>(quality), &picture.bytes.colour);
-        if (!EncodeGreyPng(grey, colour.width, colour.height, &picture.bytes.alpha))
+        ::EncodeJpeg(colour.rgba, colour.width, colour.height, static_cast<int>(quality), &picture.bytes.colour);
+        if (!::EncodeGreyPng(grey, colour.width, colour.height, &picture.bytes.alpha))
             return Bad(entry, "cannot encode the alpha picture");
     } else {
         if (!ReadPicture(entry + ".color", Get(spec, "color"), &picture.bytes.colour, &colour)) return false;

@@ -5,14 +5,15 @@
 
 #include "Json.h"
 #include "Tool.h"
-#include "sprite/PictureDecode.h"
+#include "sprite/PictureEncode.h"
+#include "eng/Image.h"
 #include "sprite/TexDecoder.h"
 
 namespace cspritetool {
 namespace {
 
 std::string Extension(const uint8_t* bytes, size_t size) {
-    const std::string format = PictureFormat(bytes, size);
+    const std::string format = std::string(eng::ImageFormatExtension(eng::DetectImageFormat(bytes, size)));
     return format.empty() ? "bin" : format;
 }
 
@@ -48,7 +49,7 @@ int Extract(const std::string& path, const std::string& dir, bool rgba) {
         heights.push_back(decoded.height);
         if (rgba) {
             std::vector<uint8_t> png;
-            if (!EncodeRgbaPng(decoded.rgba, static_cast<int>(decoded.width), static_cast<int>(decoded.height), &png) ||
+            if (!::EncodeRgbaPng(decoded.rgba, static_cast<int>(decoded.width), static_cast<int>(decoded.height), &png) ||
                 !WriteFile(dir + "/" + stem + ".rgba.png", png))
                 return Fail("cannot write " + dir + "/" + stem + ".rgba.png");
         }

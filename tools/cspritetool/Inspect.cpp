@@ -4,7 +4,7 @@
 
 #include "Json.h"
 #include "Tool.h"
-#include "sprite/PictureDecode.h"
+#include "eng/Image.h"
 #include "sprite/TexDecoder.h"
 
 namespace cspritetool {
@@ -12,7 +12,7 @@ namespace {
 
 std::string PictureJson(const uint8_t* bytes, uint32_t offset, uint32_t size, const TextureDecoderResult* decoded) {
     return "{\"offset\": " + std::to_string(offset) + ", \"bytes\": " + std::to_string(size) + ", \"format\": " +
-           Quote(PictureFormat(bytes, size)) + ", \"width\": " + std::to_string(decoded ? decoded->width : 0) +
+           Quote(std::string(eng::ImageFormatExtension(eng::DetectImageFormat(bytes, size)))) + ", \"width\": " + std::to_string(decoded ? decoded->width : 0) +
            ", \"height\": " + std::to_string(decoded ? decoded->height : 0) + "}";
 }
 

@@ -21,9 +21,5 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes);
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 // The file read and checked as the engine reads it; false after Fail.
 bool LoadCsprite(const std::string& path, std::vector<uint8_t>* bytes, csprite::File* file);
-// Encoders for the rgba split and --rgba.
-bool EncodeJpeg(const std::vector<uint8_t>& rgba, int width, int height, int quality, std::vector<uint8_t>* out);
-bool EncodeGreyPng(const std::vector<uint8_t>& grey, int width, int height, std::vector<uint8_t>* out);
-bool EncodeRgbaPng(const std::vector<uint8_t>& rgba, int width, int height, std::vector<uint8_t>* out);
 
 }  // namespace cspritetool

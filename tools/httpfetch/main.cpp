@@ -122,6 +122,27 @@ void SplitUrl(const std::string& url, std::string& origin, std::string& path) {
     path = slash == std::string::npos ? "" : url.substr(slash);
 }
 
+// The MD5 of each body, fed while the body arrives.
+class BodyDigest : public HttpContent::Observer {
+public:
+    void OnBodyStart() override { md5_ = Md5(); }
+    void OnBodyBytes(const char* data, size_t n) override { md5_.Update(data, n); }
+    std::string HexLower() {
+        uint8_t digest[16];
+        md5_.Final(digest);
+        static const char kHex[] = "0123456789abcdef";
+        std::string text(32, '0');
+        for (int i = 0; i < 16; ++i) {
+            text[2 * i] = kHex[digest[i] >> 4];
+            text[2 * i + 1] = kHex[digest[i] & 15];
+        }
+        return text;
+    }
+
+private:
+    Md5 md5_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -142,7 +163,9 @@ int main(int argc, char** argv) {
     options.cookies.Fill(options.setting.cookie_pairs);
     options.form.Fill(options.setting.form_pairs);
 
-    IHttpRequester* requester = IHttpRequester::Create();
+    auto* requester = static_cast<HttpRequester*>(IHttpRequester::Create());
+    BodyDigest digester;
+    if (options.md5) requester->SetBodyObserver(&digester);
     bool allOk = true;
     for (const std::string& url : options.urls) {
         std::string origin, path;
@@ -156,7 +179,8 @@ int main(int argc, char** argv) {
                     url.c_str());
         std::string_view content(requester->GetContent(), static_cast<size_t>(requester->GetContentLen()));
         const char* code = requester->GetReplyCode();
-        std::string digest = options.md5 ? Md5HexLower(content) : "-";
+        // A request that never reached a body leaves the digest at the empty one, as Md5HexLower("") is.
+        std::string digest = options.md5 ? digester.HexLower() : "-";
         printf("%d %s %zu %s\n", result, *code != 0 ? code : "---", content.size(), digest.c_str());
         fflush(stdout);
         if (out != nullptr) fwrite(content.data(), 1, content.size(), out);

@@ -55,13 +55,17 @@ private:
     FontLibrary();
     Face* faceFor(const std::string& font, bool bold, bool* synthesiseBold);
     Face* openFile(const std::string& path);
-    std::string findFile(const std::string& name) const;
+    // The file of a name, remembered once looked up.
+    std::string findFile(const std::string& name);
+    std::string searchFile(const std::string& name) const;
     void log(int level, const std::string& text);
 
     void* library_ = nullptr;  // FT_Library
     std::vector<std::string> addedDirs_;
     std::vector<std::string> buildDirs_;
     std::map<std::string, std::unique_ptr<Face>> faces_;  // by file path
+    // Names already looked up (with the folders they were looked up in), to their files.
+    std::map<std::string, std::string> resolved_;
     std::set<std::string> reportedNames_;
     bool reportedNoFont_ = false;
     uint64_t renderCount_ = 0;

@@ -13,6 +13,8 @@ class GLView;
 class Scheduler;
 class Scene;
 class KeypadDispatcher;
+class TextInput;
+class TouchRouter;
 
 class FrameDriver {
 public:
@@ -33,6 +35,9 @@ public:
     // Steps the nodes' actions once per main loop, right after the scheduled updates.
     ActionRunner* getActionRunner() const { return actionRunner_; }
     KeypadDispatcher* getKeypadDispatcher() const { return keypad_; }
+    // The shell's touches and typed text reach the scene's controls through these.
+    TouchRouter* getTouchRouter() const { return touchRouter_; }
+    TextInput* getTextInput() const { return textInput_; }
 
     // Scene stack. The stack retains its scenes; a replaced or popped scene is
     // released when the next scene is swapped in (step 3 of the loop).
@@ -101,6 +106,8 @@ private:
     Scheduler* scheduler_;
     ActionRunner* actionRunner_;
     KeypadDispatcher* keypad_;
+    TouchRouter* touchRouter_;
+    TextInput* textInput_;
     std::vector<Scene*> stack_;
     Scene* runningScene_ = nullptr;
     Scene* nextScene_ = nullptr;

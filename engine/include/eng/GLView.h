@@ -37,6 +37,9 @@ public:
     // Where the design area lands in the frame, in frame pixels from the
     // bottom-left (the whole frame without a design resolution).
     Rect getViewportRect() const;
+    // The screen's dots per inch: the shell's EngineHelper.getDPI, asked once
+    // and kept; 160 when the shell has no answer or answers 0 or less.
+    float getDPI();
     // Called with the view when it is created and whenever its design resolution
     // or frame size changes (the render queue's scissor mapping follows it).
     // One listener.
@@ -55,6 +58,7 @@ private:
     Size designSize_;
     float scaleX_ = 1, scaleY_ = 1;
     int policy_ = 1;
+    float dpi_ = 0;  // 0: not asked yet
     uint64_t serial_ = 0;
     void createFramebuffer();
 };

@@ -27,6 +27,8 @@ struct Mat4 {
     static Mat4 rotationAxis(float x, float y, float z, float degrees);
     // The inverse; identity when the matrix is singular.
     Mat4 inverse() const;
+    // The point (x, y, 0, 1) through the matrix, without a perspective divide.
+    Vec2 transformPoint(Vec2 p) const { return Vec2{m[0] * p.x + m[4] * p.y + m[12], m[1] * p.x + m[5] * p.y + m[13]}; }
 };
 
 }  // namespace eng

@@ -22,7 +22,8 @@ public:
     // Children are kept sorted by z, then by arrival order. Retains the child.
     virtual void addChild(Node* child, int z = 0, int tag = -1);
     void removeChild(Node* child, bool cleanup = true);
-    void removeFromParent();
+    // Virtual: a node with pending work of its own cancels it here.
+    virtual void removeFromParent();
     void removeAllChildren();
     Node* getChildByTag(int tag) const;
     const std::vector<Node*>& getChildren() const { return children_; }
@@ -38,6 +39,10 @@ public:
     Vec2 getPosition() const { return position_; }
     void setAnchorPoint(float x, float y);
     Vec2 getAnchorPoint() const { return anchor_; }
+    // When set, the position places the content box's bottom-left corner
+    // whatever the anchor (which still centres scale and rotation).
+    void setIgnoreAnchorPointForPosition(bool ignore);
+    bool isIgnoreAnchorPointForPosition() const { return ignoreAnchor_; }
     void setContentSize(float w, float h);
     Size getContentSize() const { return contentSize_; }
     void setScale(float s);
@@ -106,6 +111,10 @@ public:
     Mat4 nodeToWorldTransform() const;
     // The content rectangle (0, 0)-(content size) through nodeToWorldTransform, as a box.
     Rect getBoundingBoxInWorld() const;
+    // A point of the tree's root coordinates in this node's own (content) space,
+    // through the inverse of nodeToWorldTransform, and back.
+    Vec2 convertToNodeSpace(Vec2 worldPoint) const;
+    Vec2 convertToWorldSpace(Vec2 nodePoint) const;
     // Grows with every change of position, anchor, size, scale or rotation of
     // this node or its ancestors, and when the node joins a parent.
     uint64_t chainTransformStamp() const;
@@ -128,6 +137,7 @@ private:
     Size contentSize_;
     float scaleX_ = 1, scaleY_ = 1, rotation_ = 0;
     bool visible_ = true;
+    bool ignoreAnchor_ = false;
     bool running_ = false;
     bool cull_ = false;
     uint32_t structureId_ = kNoStructureId;
@@ -141,6 +151,10 @@ class Scene : public Node {
 public:
     static Scene* create();
     const char* ScriptTypeName() const override { return "Scene"; }
+    // A design point (from the bottom-left) in the coordinates target is drawn
+    // in. A plain scene's coordinates are design points; a scene whose nodes
+    // are drawn through cameras answers for the camera that draws target.
+    virtual Vec2 designToScene(Vec2 point, const Node* target) const { return point; }
 };
 
 class Layer : public Node {

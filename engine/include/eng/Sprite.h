@@ -44,6 +44,9 @@ public:
     // Where the picture sits in the content box: the frame offset (zero for a plain rectangle).
     Vec2 getFrameOffset() const { return frameOffset_; }
     bool isFrameMirrored() const { return frameMirrored_; }
+    // Shows what other shows: its texture, rectangle, content size, frame
+    // offset and mirror mark, and flips (not its colour, opacity or transform).
+    void copyPictureFrom(const Sprite& other);
     // Shows nothing: no texture, texture rectangle (0, 0, 0, 0); the content size is kept.
     void clearPicture();
     void setFlipX(bool flip);
@@ -62,6 +65,7 @@ public:
     SpriteShade getShade() const { return shade_; }
     // A program of one's own (retained); null goes back to the shade's program.
     void setShaderProgram(GLProgram* program);
+    bool hasOwnShaderProgram() const { return ownProgram_; }
     // The program the sprite draws with now; null when none can be had.
     GLProgram* getShaderProgram();
 
@@ -71,6 +75,8 @@ public:
     unsigned getQuadChanges() const { return quadChanges_; }
     // The quad with its positions multiplied by transform (x, y, z of the result).
     void transformQuad(const Mat4& transform, V3F_C4B_T2F_Quad* out) const;
+    // Any quad's positions multiplied by transform (colours and texture coordinates kept).
+    static void TransformQuad(const Mat4& transform, const V3F_C4B_T2F_Quad& in, V3F_C4B_T2F_Quad* out);
 
     void draw(const Mat4& transform) override;
 

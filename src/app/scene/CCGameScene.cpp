@@ -261,10 +261,10 @@ eng::Vec2 CCGameScene::screenToUIWorld(float x, float y) {
     return eng::Vec2{-tx - v.width / 2 + x, -ty + v.height / 2 - y};
 }
 
-eng::Vec2 CCGameScene::designToScene(eng::Vec2 point, eng::Node* target) {
+eng::Vec2 CCGameScene::designToScene(eng::Vec2 point, const eng::Node* target) const {
     eng::LookAtCamera* camera = camera_;
-    for (eng::Node* n = target; n && n != this; n = n->getParent()) {
-        auto* group = dynamic_cast<CCRenderGroup*>(n);
+    for (const eng::Node* n = target; n && n != this; n = n->getParent()) {
+        auto* group = dynamic_cast<const CCRenderGroup*>(n);
         if (group && group->isUseCustomCamera() && group->getCustomCamera()) {
             camera = group->getCustomCamera();
             break;

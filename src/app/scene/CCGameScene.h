@@ -58,7 +58,7 @@ public:
     // A design point (from the bottom-left) as a point of the world drawn by
     // the camera that draws target: the custom camera of the nearest group
     // above it that uses one, else the scene camera.
-    eng::Vec2 designToScene(eng::Vec2 point, eng::Node* target);
+    eng::Vec2 designToScene(eng::Vec2 point, const eng::Node* target) const override;
 
     // The nodes under a screen point, front first (see the .cpp for the rules);
     // mask 0 takes every node, else the node's pick mask must share a bit.

@@ -10,7 +10,7 @@ public:
     CC_AFFECTOR_SETTINGS
 
 protected:
-    std::vector<DynSlot> DynSlots() override { return {{"plane_bounce", &bounce_}}; }
+    DynSlotList DynSlots() override { return {{"plane_bounce", &bounce_}}; }
 
 private:
     CCVec3 point_;

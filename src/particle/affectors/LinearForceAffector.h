@@ -10,7 +10,7 @@ public:
     CC_AFFECTOR_SETTINGS
 
 protected:
-    std::vector<DynSlot> DynSlots() override { return {{"dyn_force", &force_}}; }
+    DynSlotList DynSlots() override { return {{"dyn_force", &force_}}; }
 
 private:
     CCVec3 vector_{0, -1, 0};

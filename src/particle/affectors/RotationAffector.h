@@ -11,7 +11,7 @@ public:
     void InitParticle(CCParticle* p) override;
 
 protected:
-    std::vector<DynSlot> DynSlots() override { return {{"rot_speed", &speed_}, {"rot_start_angle", &start_}}; }
+    DynSlotList DynSlots() override { return {{"rot_speed", &speed_}, {"rot_start_angle", &start_}}; }
     void OnDynChanged(const char* name) override;
 
 private:

@@ -12,7 +12,7 @@ public:
 
 protected:
     // An axis counts as switched on once its attribute is given.
-    std::vector<DynSlot> DynSlots() override {
+    DynSlotList DynSlots() override {
         return {{"scale_x", &x_}, {"scale_y", &y_}, {"scale_z", &z_}, {"scale_xyz", &xyz_}};
     }
 

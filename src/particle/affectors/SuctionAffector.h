@@ -11,7 +11,7 @@ public:
     void PreAffector(float dt) override;
 
 protected:
-    std::vector<DynSlot> DynSlots() override { return {{"suction_force", &force_}}; }
+    DynSlotList DynSlots() override { return {{"suction_force", &force_}}; }
 
 private:
     CCVec3 point_;

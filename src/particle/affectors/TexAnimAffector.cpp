@@ -9,6 +9,9 @@
 namespace {
 
 constexpr float kMinTimeStep = 0.001f;
+// Grids beyond this many rows or columns are cut, so rows x columns stays an int.
+constexpr int kMaxGrid = 4096;
+constexpr int kMaxStartFrame = 1 << 24;
 
 int PositiveModulo(int a, int b) {
     const int r = a % b;
@@ -27,14 +30,14 @@ bool CCParticleTexAnimAffector::SetAttribute(const char* name, const char* text)
     } else if (!std::strcmp(name, "amin_type")) {
         s_.type = H::ParseInt(text);
     } else if (!std::strcmp(name, "start_frame")) {
-        s_.startFrame = H::ParseInt(text);
+        s_.startFrame = std::clamp(H::ParseInt(text), -kMaxStartFrame, kMaxStartFrame);
     } else if (!std::strcmp(name, "random_start")) {
         s_.randomStart = H::ParseBool(text);
     } else if (!std::strcmp(name, "row_num")) {
-        s_.rows = std::max(H::ParseInt(text), 1);
+        s_.rows = std::clamp(H::ParseInt(text), 1, kMaxGrid);
         s_.frames = s_.rows * s_.columns;
     } else if (!std::strcmp(name, "col_num")) {
-        s_.columns = std::max(H::ParseInt(text), 1);
+        s_.columns = std::clamp(H::ParseInt(text), 1, kMaxGrid);
         s_.frames = s_.rows * s_.columns;
     } else if (!std::strcmp(name, "anim_num")) {
         s_.frames = std::max(H::ParseInt(text), 1);
@@ -92,7 +95,7 @@ void CCParticleTexAnimAffector::InitParticle(CCParticle* p) {
 void CCParticleTexAnimAffector::EffectParticle(CCParticle* p, float) {
     const float age = p->totalTimeToLive - p->timeToLive;
     const float steps = std::floor(std::max(age, 0.0f) / s_.timeStep);
-    int step = steps < 1e9f ? int(steps) : 1000000000;
+    int step = steps < 1e9f ? int(steps) : 1000000000;  // with the start frame, still within an int
     const int length = s_.list.empty() ? s_.frames : int(s_.list.size());
     if (s_.type == 1) step = std::min(step, length - 1);
     int frame;
@@ -103,9 +106,9 @@ void CCParticleTexAnimAffector::EffectParticle(CCParticle* p, float) {
     }
     const int column = frame % s_.columns;
     const int row = frame / s_.columns;
-    const float cols = float(s_.columns), rows = float(s_.rows);
-    p->u0 = float(column) / cols;
-    p->v0 = float(row) / rows;
-    p->u1 = float(column + 1) / cols;
-    p->v1 = float(row + 1) / rows;
+    const float du = 1.0f / float(s_.columns), dv = 1.0f / float(s_.rows);
+    p->u0 = float(column) * du;
+    p->v0 = float(row) * dv;
+    p->u1 = p->u0 + du;
+    p->v1 = p->v0 + dv;
 }

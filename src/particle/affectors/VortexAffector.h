@@ -10,7 +10,7 @@ public:
     CC_AFFECTOR_SETTINGS
 
 protected:
-    std::vector<DynSlot> DynSlots() override { return {{"vortex_rot_speed", &speed_}}; }
+    DynSlotList DynSlots() override { return {{"vortex_rot_speed", &speed_}}; }
 
 private:
     CCVec3 axis_{0, 0, 1};

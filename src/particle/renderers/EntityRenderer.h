@@ -16,7 +16,7 @@ public:
     const std::string& GetMeshPath() const { return meshPath_; }
 
 protected:
-    std::vector<DynSlot> DynSlots() override { return {{"scroll_u", &scrollU_}, {"scroll_v", &scrollV_}}; }
+    DynSlotList DynSlots() override { return {{"scroll_u", &scrollU_}, {"scroll_v", &scrollV_}}; }
     void CopyOwnTo(CCParticleRenderer* other) const override;
 
 private:

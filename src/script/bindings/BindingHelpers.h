@@ -18,6 +18,13 @@ inline void RegisterClass(lua_State* L, const char* name, const char* base,
     tolua_endmodule(L);
 }
 
+// Adds functions to a class another module registered (inside the open module).
+inline void ExtendClass(lua_State* L, const char* name, std::initializer_list<luaL_Reg> functions) {
+    tolua_beginmodule(L, name);
+    for (const luaL_Reg& entry : functions) tolua_function(L, entry.name, entry.func);
+    tolua_endmodule(L);
+}
+
 // Opens a binding module that holds one class: declares its type and registers
 // it in the global module (see RegisterClass).
 inline void OpenSingleClassModule(lua_State* L, const char* name, const char* base,
@@ -37,6 +44,17 @@ inline bool IsNumberArgument(lua_State* L, int index) { return lua_type(L, index
 // The number at index, or fallback when it is absent or not a number.
 inline double NumberArgument(lua_State* L, int index, double fallback) {
     return IsNumberArgument(L, index) ? lua_tonumber(L, index) : fallback;
+}
+
+// Whether the count arguments from index on are all numbers (points, sizes, boxes).
+inline bool NumbersAt(lua_State* L, int index, int count) {
+    for (int i = 0; i < count; ++i)
+        if (!IsNumberArgument(L, index + i)) return false;
+    return true;
+}
+
+inline float FloatAt(lua_State* L, int index, float fallback = 0) {
+    return static_cast<float>(NumberArgument(L, index, fallback));
 }
 
 inline int IntArgument(lua_State* L, int index, int fallback) {

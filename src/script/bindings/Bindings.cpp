@@ -8,10 +8,17 @@ int OpenScriptBindings(lua_State* L) {
     OpenResServiceBinding(L);
     OpenEngineScriptHelpBinding(L);
     OpenSpriteBinding(L);
+    OpenPackedSpriteBinding(L);
+    OpenParticleBinding(L);
+    OpenTextBinding(L);
     OpenGameSceneBinding(L);
+    OpenEffectBinding(L);
+    OpenMapInstanceBinding(L);
+    OpenWaterBinding(L);
     OpenSystemBinding(L);
     OpenTimerBinding(L);
     // The GUI, network and HTTP modules open here, in this order; then utility and animation.
+    OpenGuiBinding(L);
     OpenNetBinding(L);
     OpenXmlBinding(L);
     OpenPerformanceBinding(L);

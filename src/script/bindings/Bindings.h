@@ -19,13 +19,28 @@ void OpenResServiceBinding(lua_State* L);
 void OpenEngineScriptHelpBinding(lua_State* L);
 // Sprites: Texture2D, Sprite, SpriteBatchNode (Node subclasses, so after the engine classes).
 void OpenSpriteBinding(lua_State* L);
+// Packed sprites: CCSpriteUI, CCSpriteBatchNodeUI, CCResSpriteAnimate, CCSpritesBlender (after the sprites).
+void OpenPackedSpriteBinding(lua_State* L);
 // The game scene: CCGameScene, CCRenderGroup, LookAtCamera, CCRenderToTextureHelper,
 // and their additions to Node, Sprite and FrameDriver (after the sprite classes).
 void OpenGameSceneBinding(lua_State* L);
+// Effect actions: CCActionStroke, CCActionShadow, CCActionHighlight, CCActionTrail,
+// CCAttackEffectAction, CCActionBlackWhite, and node queries (after the sprites).
+void OpenEffectBinding(lua_State* L);
+// Particles: CCMyParticleSystem (a Node) and CCParticleDataManager (engine module).
+void OpenParticleBinding(lua_State* L);
+// Text nodes: TextLabel, CCLabelArtFont, CCArtFontBatchNode, CCSpriteSpecialFont (after the sprites).
+void OpenTextBinding(lua_State* L);
+// The world map: CCMapInstance (after the game scene).
+void OpenMapInstanceBinding(lua_State* L);
+// Water: CCWaterEffectManager.
+void OpenWaterBinding(lua_State* L);
 // System: application requests, IsCCObjValid, UTF-8 helpers, CCTime.
 void OpenSystemBinding(lua_State* L);
 // TimerQuest (part of the system module).
 void OpenTimerBinding(lua_State* L);
+// GUI: CCLanguageManager, CCLabelFTC.
+void OpenGuiBinding(lua_State* L);
 // Network: CCNetManager (its "Protocal" module opens with the first sharedNetManager).
 void OpenNetBinding(lua_State* L);
 // Utility: XmlRoot, XmlNode, BaseSysUtil.

@@ -277,6 +277,14 @@ int w_FrameDriver_popScene(lua_State* L) {
     return 0;
 }
 
+// The number of frames drawn so far (the host's capture frames count the same way).
+int w_FrameDriver_getTotalFrames(lua_State* L) {
+    eng::FrameDriver* driver = Driver(L);
+    if (!driver) return 0;
+    lua_pushinteger(L, driver->getTotalFrames());
+    return 1;
+}
+
 // Width and height of the design size.
 int w_FrameDriver_winSize(lua_State* L) {
     eng::FrameDriver* driver = Driver(L);
@@ -321,6 +329,7 @@ void OpenEngineBinding(lua_State* L) {
     RegisterClass(L, "ColorLayer", "Layer", {{"create", w_ColorLayer_create}});
     RegisterClass(L, "FrameDriver", "",
           {{"shared", w_FrameDriver_shared},
+           {"getTotalFrames", w_FrameDriver_getTotalFrames},
            {"runningScene", w_FrameDriver_runningScene},
            {"replaceScene", w_FrameDriver_replaceScene},
            {"pushScene", w_FrameDriver_pushScene},

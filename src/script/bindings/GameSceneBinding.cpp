@@ -17,17 +17,6 @@
 
 namespace {
 
-float FloatAt(lua_State* L, int index, float fallback) {
-    return static_cast<float>(NumberArgument(L, index, fallback));
-}
-
-bool NumbersAt(lua_State* L, int index, int count) {
-    for (int i = 0; i < count; ++i) {
-        if (!IsNumberArgument(L, index + i)) return false;
-    }
-    return true;
-}
-
 int PushPoint(lua_State* L, float x, float y) {
     lua_pushnumber(L, x);
     lua_pushnumber(L, y);
@@ -253,13 +242,6 @@ int w_Helper_setUpdateInterval(lua_State* L) {
 int w_Helper_getTexture2D(lua_State* L) {
     auto* self = ToScriptObjectAs<CCRenderToTextureHelper>(L, 1);
     return self ? PushMadeObject(L, self->getTexture2D()) : 0;
-}
-
-// Adds functions to a class another module registered.
-void ExtendClass(lua_State* L, const char* name, std::initializer_list<luaL_Reg> functions) {
-    tolua_beginmodule(L, name);
-    for (const luaL_Reg& entry : functions) tolua_function(L, entry.name, entry.func);
-    tolua_endmodule(L);
 }
 
 }  // namespace

@@ -1,14 +1,12 @@
-// Encoders for pictures the tool writes: libjpeg for the colour half of an
-// RGBA source, libpng's simplified API for grey alpha pictures and --rgba.
+#include "sprite/PictureEncode.h"
+
 #include <png.h>
 // jpeglib.h needs FILE and size_t declared first.
 #include <cstdio>
 #include <cstdlib>
 #include <jpeglib.h>
 
-#include "Tool.h"
 
-namespace cspritetool {
 
 bool EncodeJpeg(const std::vector<uint8_t>& rgba, int width, int height, int quality, std::vector<uint8_t>* out) {
     jpeg_compress_struct info;
@@ -48,30 +46,25 @@ bool EncodeJpeg(const std::vector<uint8_t>& rgba, int width, int height, int qua
     return true;
 }
 
-namespace {
-
-bool EncodePng(const void* pixels, int width, int height, png_uint_32 format, std::vector<uint8_t>* out) {
+bool EncodePng(const std::vector<uint8_t>& pixels, int width, int height, int channels, std::vector<uint8_t>* out) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(width);
     image.height = static_cast<png_uint_32>(height);
-    image.format = format;
+    image.format = channels == 1 ? PNG_FORMAT_GRAY : channels == 3 ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
     png_alloc_size_t size = 0;
-    if (!png_image_write_get_memory_size(image, size, 0, pixels, 0, nullptr)) return false;
+    if (!png_image_write_get_memory_size(image, size, 0, pixels.data(), 0, nullptr)) return false;
     out->resize(size);
-    if (!png_image_write_to_memory(&image, out->data(), &size, 0, pixels, 0, nullptr)) return false;
+    if (!png_image_write_to_memory(&image, out->data(), &size, 0, pixels.data(), 0, nullptr)) return false;
     out->resize(size);
     return true;
 }
 
-}  // namespace
-
 bool EncodeGreyPng(const std::vector<uint8_t>& grey, int width, int height, std::vector<uint8_t>* out) {
-    return EncodePng(grey.data(), width, height, PNG_FORMAT_GRAY, out);
+    return EncodePng(grey, width, height, 1, out);
 }
 
 bool EncodeRgbaPng(const std::vector<uint8_t>& rgba, int width, int height, std::vector<uint8_t>* out) {
-    return EncodePng(rgba.data(), width, height, PNG_FORMAT_RGBA, out);
+    return EncodePng(rgba, width, height, 4, out);
 }
 
-}  // namespace cspritetool

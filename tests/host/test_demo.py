@@ -1,0 +1,127 @@
+"""The demo game under gamehost --size 960x640 with its game server: the hero
+walks in place on the stage and the greeting badge appears when the server's
+greeting has arrived and the burst of sparks played for it has ended; the title
+comes from the language file and damage numbers rise over the hero."""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import hostlib  # noqa: E402
+
+BIN = os.environ.get("GAME_BIN_DIR", "")
+SOURCE = os.environ.get("GAME_SOURCE_DIR", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+BUILD = os.path.dirname(BIN)
+HERO_COLOURS = [(220, 60, 60), (60, 200, 90), (70, 110, 230), (230, 200, 50)]
+BADGE_COLOUR = (90, 200, 120)
+BADGE_BOX = (816 - 32, 640 - 512 - 32, 816 + 32, 640 - 512 + 32)  # x0, y0, x1, y1 from the top-left
+CAPTURES = [60, 80, 100, 120, 140]
+TITLE_COLOUR = (255, 220, 120)
+DIGIT_COLOUR = (255, 64, 200)
+HERO_LINE = re.compile(r"^demo: hero box (\d+) (-?\d+) (-?\d+) (-?\d+) (-?\d+)$")
+
+
+class DemoTest(hostlib.HostCase):
+    def setUp(self):
+        tmp = tempfile.TemporaryDirectory(prefix="demo-")
+        self.addCleanup(tmp.cleanup)
+        self.root = os.path.join(tmp.name, "root")
+        shutil.copytree(os.path.join(SOURCE, "demo", "content"), self.root)
+        shutil.copytree(os.path.join(BUILD, "demo", "sprites"), os.path.join(self.root, "res", "sprites"))
+        self.png = os.path.join(tmp.name, "frame%d.png")
+
+    def start_server(self):
+        port_file = os.path.join(self.root, "gameserver.port")
+        server = subprocess.Popen([sys.executable, os.path.join(SOURCE, "tools", "gameserver", "gameserver.py"),
+                                   "--port", "0", "--port-file", port_file, "--period-ms", "500",
+                                   "--accept-timeout", "60"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (server.kill(), server.wait()))
+        for _ in range(100):
+            if os.path.exists(port_file) and os.path.getsize(port_file):
+                return
+            time.sleep(0.05)
+        self.fail("the game server did not start")
+
+    def run_demo(self):
+        args = [os.path.join(BIN, "gamehost"), "--root", self.root, "--assets", os.path.join(BUILD, "demo", "assets"),
+                "--fixed-step", "20", "--timeout-ms", "60000", "--size", "960x640"]
+        for frame in CAPTURES:
+            args += ["--capture", "%d:%s" % (frame, self.png % frame)]
+        env = dict(os.environ, EGL_PLATFORM="surfaceless")
+        proc = subprocess.run(args, cwd=self.root, env=env, capture_output=True, text=True, timeout=240)
+        self.assertEqual(proc.returncode, 0, proc.stderr[-3000:])
+        for marker in ("AddressSanitizer", "runtime error:"):
+            self.assertNotIn(marker, proc.stderr)
+        log = hostlib.World.read_log(type("R", (), {"root": self.root})())
+        boxes = {}
+        for line in log:
+            match = HERO_LINE.match(line.text)
+            if match:
+                boxes[int(match.group(1))] = tuple(int(v) for v in match.groups()[1:])
+        return log, boxes
+
+    def test_hero_and_greeting_badge_are_drawn(self):
+        self.start_server()
+        log, boxes = self.run_demo()
+        # The burst ends once; the badge shows from then on (its frame is the last
+        # hero line logged before it).
+        texts = [line.text for line in log]
+        ends = [i for i, text in enumerate(texts) if text == "demo: burst ended"]
+        self.assertEqual(1, len(ends), texts[-40:])
+        before = [m for m in (HERO_LINE.match(t) for t in texts[:ends[0]]) if m]
+        ended_at = int(before[-1].group(1)) if before else 0
+        after = [frame for frame in CAPTURES if frame > ended_at + 1]
+        self.assertTrue(after, "the burst ended after the last capture (frame %d)" % ended_at)
+        checked = 0
+        for frame in reversed(CAPTURES):
+            _, _, rows = hostlib.read_png(self.png % frame)
+            bx0, by0, bx1, by1 = BADGE_BOX
+            if rows[(by0 + by1) // 2][(bx0 + bx1) // 2][:3] != BADGE_COLOUR:
+                continue  # the greeting had not arrived yet
+            for x, y in ((bx0 + 2, by0 + 2), (bx1 - 3, by1 - 3)):
+                self.assertEqual(rows[y][x][:3], BADGE_COLOUR, (frame, x, y))
+            self.assertIn(frame, boxes, "no hero box line for frame %d" % frame)
+            x0, y0, x1, y1 = boxes[frame]
+            self.assertEqual((x1 - x0, y1 - y0), (32, 48), boxes[frame])
+            self.assertTrue(120 <= x0 and x1 <= 840 and 640 - 360 <= y0 and y1 <= 640 - 200, boxes[frame])
+            centre = rows[(y0 + y1) // 2][(x0 + x1) // 2][:3]
+            self.assertIn(centre, HERO_COLOURS, (frame, centre))
+            checked += 1
+        self.assertGreater(checked, 0, "the greeting badge was in no captured frame")
+        _, _, rows = hostlib.read_png(self.png % after[0])
+        bx0, by0, bx1, by1 = BADGE_BOX
+        self.assertEqual(rows[(by0 + by1) // 2][(bx0 + bx1) // 2][:3], BADGE_COLOUR,
+                         "the badge after the burst ended (frame %d)" % after[0])
+
+    def test_title_from_the_language_file_and_damage_numbers_over_the_hero(self):
+        # respublish stores ".xml" files zlib-compressed, and the service inflates them.
+        lang = os.path.join(self.root, "res", "lang", "demo.xml")
+        with open(lang, "rb") as f:
+            text = f.read()
+        with open(lang, "wb") as f:
+            f.write(zlib.compress(text))
+        log, boxes = self.run_demo()
+        self.assertIn("demo: language file\ttrue", [line.text for line in log])
+        frame = CAPTURES[-1]
+        _, _, rows = hostlib.read_png(self.png % frame)
+        # The title's box: four characters of 40 pixels from (336, 544) up.
+        box = [rows[y][x][:3] for y in range(640 - 544 - 56, 640 - 544) for x in range(336, 336 + 4 * 40)]
+        self.assertGreater(len(set(box)), 1, "the title's box is one flat colour")
+        self.assertIn(TITLE_COLOUR, box)
+        # A damage number's pixels lie over the hero: above its top, within a glyph of its sides.
+        x0, y0, x1, _ = boxes[frame]
+        digits = [(x, y) for y in range(640) for x in range(960)
+                  if all(abs(a - b) <= 24 for a, b in zip(rows[y][x][:3], DIGIT_COLOUR))]
+        self.assertTrue(digits, "no damage number in frame %d" % frame)
+        for x, y in digits:
+            self.assertTrue(x0 - 40 <= x < x1 + 40 and y < y0, (x, y, boxes[frame]))
+
+
+if __name__ == "__main__":
+    unittest.main()
