@@ -14,16 +14,14 @@
 #include "particle/renderers/BillboardRenderer.h"
 #include "particle/renderers/ParticleRenderBuffer.h"
 #include "render/RenderQueue.h"
-#include "render/RenderTestSupport.h"
+#include "render/LoaderGLTest.h"
 #include "render/ShaderRegistry.h"
-#include "resource/resobj_support.h"
 #include "sprite/CCResCsprite.h"
 #include "sprite/CCResCspriteLoader.h"
 #include "sprite/CCResCspriteManager.h"
 
 namespace {
 
-using rendertest::GLTest;
 
 struct Queued {
     std::vector<eng::V3F_C4B_T2F> vertices;
@@ -35,26 +33,10 @@ struct Queued {
     float value = 0;
 };
 
-class BillboardTest : public GLTest {
+class BillboardTest : public rendertest::LoaderGLTest {
 protected:
-    BillboardTest() : GLTest(64, 64) {}
     void SetUp() override {
-        GLTest::SetUp();
-        eng::Clock::set(&clock_);
-        ResObj::SetLoader(&loader_);
-        texture_ = rendertest::SolidTexture(2, 2, {255, 255, 255, 255}, "white.png");
-        texture_->retain();
-        RenderQueue::Instance()->setQueueObserver([this](RenderObject& o, const RenderObjectState& s) {
-            Queued q;
-            const auto* v = static_cast<const eng::V3F_C4B_T2F*>(s.vertexData);
-            q.vertices.assign(v, v + s.vertexCount);
-            q.indices.assign(s.indexData, s.indexData + s.primitiveCount * 6);
-            q.shader = s.shader;
-            q.blend = s.blend;
-            q.floatUniforms = s.floatUniformCount;
-            if (s.floatUniformCount) q.key = o.getFloatUniformKey1(), q.value = o.getFloatUniformValue1();
-            queued_.push_back(q);
-        });
+        LoaderGLTest::SetUp();
         // A plain scene of 960 x 640 design points, drawn from its bottom-left.
         eng::MatrixStack::reset();
         eng::MatrixStack::load(eng::MatrixMode::Projection, eng::MatrixStack::centredOrtho({960, 640}));
@@ -62,16 +44,21 @@ protected:
     }
     void TearDown() override {
         renderer_.reset();
-        RenderQueue::Instance()->setQueueObserver({});
-        RenderQueue::Instance()->flushTasks();
-        eng::AutoreleasePool::current().drain();
+        LoaderGLTest::TearDown();
+    }
+    void OnQueued(RenderObject& o, const RenderObjectState& s) override {
+        Queued q;
+        const auto* v = static_cast<const eng::V3F_C4B_T2F*>(s.vertexData);
+        q.vertices.assign(v, v + s.vertexCount);
+        q.indices.assign(s.indexData, s.indexData + s.primitiveCount * 6);
+        q.shader = s.shader;
+        q.blend = s.blend;
+        q.floatUniforms = s.floatUniformCount;
+        if (s.floatUniformCount) q.key = o.getFloatUniformKey1(), q.value = o.getFloatUniformValue1();
+        queued_.push_back(q);
+    }
+    void ReleaseManagers() override {
         if (CCResCspriteManager* m = CCResCspriteManager::Existing()) m->release();
-        loader_.Pump();
-        loader_.DropAll();
-        ResObj::SetLoader(nullptr);
-        texture_->release();
-        eng::Clock::set(nullptr);
-        GLTest::TearDown();
     }
 
     CCBillboardParticleRenderer* Renderer(int quota) {
@@ -95,9 +82,6 @@ protected:
         return TransformPoint(m, CCVec3{x, y, z});
     }
 
-    eng::ManualClock clock_;
-    resobjtest::FakeLoader loader_;
-    eng::Texture2D* texture_ = nullptr;
     std::unique_ptr<CCBillboardParticleRenderer> renderer_;
     std::vector<std::unique_ptr<CCParticle>> particles_;
     CCParticleList list_;
