@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "particle/MyParticleSystem.h"
 #include "particle/ParticleAffector.h"
@@ -9,6 +10,16 @@
 #include "particle/ParticleEmitter.h"
 #include "particle/ParticleHelper.h"
 #include "particle/ParticleRenderer.h"
+
+namespace {
+
+constexpr size_t kCacheLine = 64;
+
+}  // namespace
+
+void CCParticleTechnique::BlockFree::operator()(CCParticle* block) const {
+    ::operator delete(block, std::align_val_t(kCacheLine));
+}
 
 CCParticleTechnique::CCParticleTechnique(CCMyParticleSystem* parent) : system_(parent) {}
 
@@ -206,9 +217,10 @@ void CCParticleTechnique::NotityLocalSpace(bool local) {
 void CCParticleTechnique::Prepare() {
     if (poolSize_ < quota_) {
         const int added = quota_ - poolSize_;
-        blocks_.emplace_back(new CCParticle[size_t(added)]);
-        CCParticle* block = blocks_.back().get();
-        for (int i = 0; i < added; ++i) free_.PushBack(&block[i]);
+        void* raw = ::operator new(size_t(added) * sizeof(CCParticle), std::align_val_t(kCacheLine));
+        auto* block = static_cast<CCParticle*>(raw);
+        for (int i = 0; i < added; ++i) free_.PushBack(new (&block[i]) CCParticle());
+        blocks_.emplace_back(block);
         poolSize_ = quota_;
     }
     if (!emittedMarked_) {
