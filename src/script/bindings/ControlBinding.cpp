@@ -1,0 +1,274 @@
+// Touch controls for scripts: the control base's handlers, states and touch
+// priority, panels and sprite buttons. A bad argument gives nil (false for a
+// boolean call) and one level-3 line; nothing raises.
+#include "diag/Log.h"
+#include "eng/ControlBase.h"
+#include "script/ScriptObjects.h"
+#include "script/ScriptRegistry.h"
+#include "script/bindings/BindingHelpers.h"
+#include "script/bindings/Bindings.h"
+#include "ui/CCControlCheckButton.h"
+#include "ui/CCControlPanel.h"
+#include "ui/CCControlRadioButton.h"
+#include "ui/CCControlSpriteButton.h"
+
+namespace {
+
+using eng::ControlBase;
+
+int PushMade(lua_State* L, eng::Ref* object) {
+    if (!object) return 0;
+    PushScriptObject(L, object);
+    return 1;
+}
+
+int PushPair(lua_State* L, float a, float b) {
+    lua_pushnumber(L, a);
+    lua_pushnumber(L, b);
+    return 2;
+}
+
+// --- ControlBase ---
+
+// setEventHandler(events, f): f(event, control, point) for every bit of events.
+int w_Control_setEventHandler(lua_State* L) {
+    auto* self = ToScriptObjectAs<ControlBase>(L, 1);
+    if (!self || !IsNumberArgument(L, 2) || !lua_isfunction(L, 3))
+        return RefuseCall(L, "ControlBase:setEventHandler", "a control, an event mask and a function expected");
+    const int events = IntArgument(L, 2, 0) & ControlBase::kAllEvents;
+    if (events == 0) return RefuseCall(L, "ControlBase:setEventHandler", "the event mask has no event bit");
+    self->setEventHandler(events, ScriptRefFunction(L, 3));
+    return 0;
+}
+
+int w_Control_removeEventHandler(lua_State* L) {
+    auto* self = ToScriptObjectAs<ControlBase>(L, 1);
+    if (!self || !IsNumberArgument(L, 2))
+        return RefuseCall(L, "ControlBase:removeEventHandler", "a control and an event mask expected");
+    self->removeEventHandler(IntArgument(L, 2, 0));
+    return 0;
+}
+
+int w_Control_getState(lua_State* L) {
+    auto* self = ToScriptObjectAs<ControlBase>(L, 1);
+    if (!self) return RefuseCall(L, "ControlBase:getState", "a control expected");
+    lua_pushinteger(L, self->getState());
+    return 1;
+}
+
+template <bool (ControlBase::*Get)() const>
+int BoolGetter(lua_State* L) {
+    auto* self = ToScriptObjectAs<ControlBase>(L, 1);
+    lua_pushboolean(L, self && (self->*Get)());
+    if (!self) ScriptLogLine(3, "ControlBase bad argument: a control expected");
+    return 1;
+}
+
+int w_Control_setEnabled(lua_State* L) {
+    auto* self = ToScriptObjectAs<ControlBase>(L, 1);
+    if (!self) return RefuseCall(L, "ControlBase:setEnabled", "a control expected");
+    self->setEnabled(lua_toboolean(L, 2) != 0);
+    return 0;
+}
+
+int w_Control_setSelected(lua_State* L) {
+    auto* self = ToScriptObjectAs<ControlBase>(L, 1);
+    if (!self) return RefuseCall(L, "ControlBase:setSelected", "a control expected");
+    self->setSelected(lua_toboolean(L, 2) != 0);
+    return 0;
+}
+
+int w_Control_setTouchPriority(lua_State* L) {
+    auto* self = ToScriptObjectAs<ControlBase>(L, 1);
+    if (!self || !IsNumberArgument(L, 2)) return RefuseCall(L, "ControlBase:setTouchPriority", "a number expected");
+    self->setTouchPriority(IntArgument(L, 2, 0));
+    return 0;
+}
+
+int w_Control_setContentSize(lua_State* L) {
+    auto* self = ToScriptObjectAs<ControlBase>(L, 1);
+    if (!self || !IsNumberArgument(L, 2) || !IsNumberArgument(L, 3))
+        return RefuseCall(L, "ControlBase:setContentSize", "a width and a height expected");
+    self->setContentSize(static_cast<float>(lua_tonumber(L, 2)), static_cast<float>(lua_tonumber(L, 3)));
+    self->needsLayout();
+    return 0;
+}
+
+int w_Control_getContentSize(lua_State* L) {
+    auto* self = ToScriptObjectAs<ControlBase>(L, 1);
+    if (!self) return RefuseCall(L, "ControlBase:getContentSize", "a control expected");
+    return PushPair(L, self->getContentSize().width, self->getContentSize().height);
+}
+
+// --- CCControlPanel ---
+
+int w_CCControlPanel_create(lua_State* L) { return PushMade(L, CCControlPanel::create()); }
+
+// --- CCControlSpriteButton ---
+
+// create(label, background) | create(title, font, size) | create(background) | create()
+int w_CCControlSpriteButton_create(lua_State* L) {
+    const int first = FirstArgument(L);
+    const int given = lua_gettop(L) - first + 1;
+    if (given <= 0) return PushMade(L, CCControlSpriteButton::create());
+    if (lua_type(L, first) == LUA_TSTRING) {
+        const char* font = StringArgument(L, first + 1);
+        if (!font || !IsNumberArgument(L, first + 2))
+            return RefuseCall(L, "CCControlSpriteButton:create", "a title, a font name and a size expected");
+        return PushMade(L, CCControlSpriteButton::create(StringArgument(L, first), font,
+                                                         static_cast<float>(lua_tonumber(L, first + 2))));
+    }
+    auto* a = ToScriptObjectAs<eng::Node>(L, first);
+    if (!a) return RefuseCall(L, "CCControlSpriteButton:create", "a label and a background node expected");
+    if (given == 1) return PushMade(L, CCControlSpriteButton::create(a));
+    auto* background = ToScriptObjectAs<eng::Node>(L, first + 1);
+    if (!background) return RefuseCall(L, "CCControlSpriteButton:create", "a background node expected");
+    return PushMade(L, CCControlSpriteButton::create(a, background));
+}
+
+CCControlSpriteButton* Button(lua_State* L, const char* function) {
+    auto* self = ToScriptObjectAs<CCControlSpriteButton>(L, 1);
+    if (!self) CCLog(3, "%s bad argument: a sprite button expected", function);
+    return self;
+}
+
+int w_CCControlSpriteButton_setZoomOnTouchDown(lua_State* L) {
+    if (auto* self = Button(L, "CCControlSpriteButton:setZoomOnTouchDown")) self->setZoomOnTouchDown(lua_toboolean(L, 2) != 0);
+    return 0;
+}
+
+int w_CCControlSpriteButton_setBackgroundSpriteForState(lua_State* L) {
+    auto* self = Button(L, "CCControlSpriteButton:setBackgroundSpriteForState");
+    auto* sprite = ToScriptObjectAs<eng::Node>(L, 2);
+    if (!self) return 0;
+    if (!sprite || !IsNumberArgument(L, 3))
+        return RefuseCall(L, "CCControlSpriteButton:setBackgroundSpriteForState", "a node and a state expected");
+    self->setBackgroundSpriteForState(sprite, IntArgument(L, 3, ControlBase::kStateNormal));
+    return 0;
+}
+
+int w_CCControlSpriteButton_setTitleForState(lua_State* L) {
+    auto* self = Button(L, "CCControlSpriteButton:setTitleForState");
+    const char* title = StringArgument(L, 2);
+    if (!self) return 0;
+    if (!title || !IsNumberArgument(L, 3))
+        return RefuseCall(L, "CCControlSpriteButton:setTitleForState", "a text and a state expected");
+    self->setTitleForState(title, IntArgument(L, 3, ControlBase::kStateNormal));
+    return 0;
+}
+
+int w_CCControlSpriteButton_setPreferredSize(lua_State* L) {
+    auto* self = Button(L, "CCControlSpriteButton:setPreferredSize");
+    if (!self) return 0;
+    if (!IsNumberArgument(L, 2) || !IsNumberArgument(L, 3))
+        return RefuseCall(L, "CCControlSpriteButton:setPreferredSize", "a width and a height expected");
+    self->setPreferredSize(static_cast<float>(lua_tonumber(L, 2)), static_cast<float>(lua_tonumber(L, 3)));
+    return 0;
+}
+
+int w_CCControlSpriteButton_setMargins(lua_State* L) {
+    auto* self = Button(L, "CCControlSpriteButton:setMargins");
+    if (!self) return 0;
+    if (!IsNumberArgument(L, 2) || !IsNumberArgument(L, 3))
+        return RefuseCall(L, "CCControlSpriteButton:setMargins", "two margins expected");
+    self->setMargins(static_cast<float>(lua_tonumber(L, 2)), static_cast<float>(lua_tonumber(L, 3)),
+                     lua_isnoneornil(L, 4) || lua_toboolean(L, 4));
+    return 0;
+}
+
+int w_CCControlSpriteButton_setIsSyncSizeWithSprite(lua_State* L) {
+    if (auto* self = Button(L, "CCControlSpriteButton:setIsSyncSizeWithSprite"))
+        self->setIsSyncSizeWithSprite(lua_toboolean(L, 2) != 0);
+    return 0;
+}
+
+int w_CCControlSpriteButton_getTitleLabel(lua_State* L) {
+    auto* self = Button(L, "CCControlSpriteButton:getTitleLabel");
+    return self ? PushMade(L, self->getTitleLabel()) : 0;
+}
+
+// --- CCControlCheckButton, CCControlRadioButton ---
+
+// create(label, background, selected) | create()
+template <class Button>
+int CreateToggle(lua_State* L, const char* function) {
+    const int first = FirstArgument(L);
+    if (lua_gettop(L) < first) return PushMade(L, Button::create());
+    auto* label = ToScriptObjectAs<eng::Node>(L, first);
+    auto* background = ToScriptObjectAs<eng::Node>(L, first + 1);
+    auto* selected = ToScriptObjectAs<eng::Node>(L, first + 2);
+    if (!label || !background || !selected) return RefuseCall(L, function, "a label, a background and a selected node expected");
+    return PushMade(L, Button::create(label, background, selected));
+}
+
+int w_CCControlCheckButton_create(lua_State* L) {
+    return CreateToggle<CCControlCheckButton>(L, "CCControlCheckButton:create");
+}
+
+int w_CCControlRadioButton_create(lua_State* L) {
+    return CreateToggle<CCControlRadioButton>(L, "CCControlRadioButton:create");
+}
+
+CCControlRadioButton* Radio(lua_State* L, const char* function) {
+    auto* self = ToScriptObjectAs<CCControlRadioButton>(L, 1);
+    if (!self) CCLog(3, "%s bad argument: a radio button expected", function);
+    return self;
+}
+
+int w_CCControlRadioButton_setGroupID(lua_State* L) {
+    auto* self = Radio(L, "CCControlRadioButton:setGroupID");
+    if (!self) return 0;
+    if (!IsNumberArgument(L, 2)) return RefuseCall(L, "CCControlRadioButton:setGroupID", "a group number expected");
+    self->setGroupID(IntArgument(L, 2, 1));
+    return 0;
+}
+
+int w_CCControlRadioButton_getGroupID(lua_State* L) {
+    auto* self = Radio(L, "CCControlRadioButton:getGroupID");
+    if (!self) return 0;
+    lua_pushinteger(L, self->getGroupID());
+    return 1;
+}
+
+int w_CCControlRadioButton_resetRadioButton(lua_State* L) {
+    if (auto* self = Radio(L, "CCControlRadioButton:resetRadioButton")) self->resetRadioButton();
+    return 0;
+}
+
+}  // namespace
+
+void OpenControlBinding(lua_State* L) {
+    for (const char* type : {"Node", "ControlBase", "CCControlPanel", "CCControlSpriteButton", "CCControlCheckButton",
+                             "CCControlRadioButton"}) tolua_usertype(L, type);
+    tolua_module(L, nullptr, 0);
+    tolua_beginmodule(L, nullptr);
+    RegisterClass(L, "ControlBase", "Node",
+                  {{"setEventHandler", w_Control_setEventHandler},
+                   {"removeEventHandler", w_Control_removeEventHandler},
+                   {"getState", w_Control_getState},
+                   {"isHighlighted", BoolGetter<&ControlBase::isHighlighted>},
+                   {"isSelected", BoolGetter<&ControlBase::isSelected>},
+                   {"isEnabled", BoolGetter<&ControlBase::isEnabled>},
+                   {"setEnabled", w_Control_setEnabled},
+                   {"setSelected", w_Control_setSelected},
+                   {"setTouchPriority", w_Control_setTouchPriority},
+                   {"setContentSize", w_Control_setContentSize},
+                   {"getContentSize", w_Control_getContentSize}});
+    RegisterClass(L, "CCControlPanel", "ControlBase", {{"create", w_CCControlPanel_create}});
+    RegisterClass(L, "CCControlSpriteButton", "ControlBase",
+                  {{"create", w_CCControlSpriteButton_create},
+                   {"setZoomOnTouchDown", w_CCControlSpriteButton_setZoomOnTouchDown},
+                   {"setBackgroundSpriteForState", w_CCControlSpriteButton_setBackgroundSpriteForState},
+                   {"setTitleForState", w_CCControlSpriteButton_setTitleForState},
+                   {"setPreferredSize", w_CCControlSpriteButton_setPreferredSize},
+                   {"setMargins", w_CCControlSpriteButton_setMargins},
+                   {"setIsSyncSizeWithSprite", w_CCControlSpriteButton_setIsSyncSizeWithSprite},
+                   {"getTitleLabel", w_CCControlSpriteButton_getTitleLabel}});
+    RegisterClass(L, "CCControlCheckButton", "CCControlSpriteButton", {{"create", w_CCControlCheckButton_create}});
+    RegisterClass(L, "CCControlRadioButton", "CCControlCheckButton",
+                  {{"create", w_CCControlRadioButton_create},
+                   {"setGroupID", w_CCControlRadioButton_setGroupID},
+                   {"getGroupID", w_CCControlRadioButton_getGroupID},
+                   {"resetRadioButton", w_CCControlRadioButton_resetRadioButton}});
+    tolua_endmodule(L);
+}
