@@ -1,8 +1,9 @@
 -- The demo game: a dark blue stage with an amber block (and a pale block riding
--- on it) that sweeps left and right and bobs up and down, and a hero walking in
--- place (a packed sprite played by its animation) with damage numbers rising
--- from its head; the title and subtitle come from the language file, and the
--- server's greeting shows as a badge. The game ends itself after a few seconds.
+-- on it) that sweeps left and right and bobs up and down, and a hero (a packed
+-- sprite played by its walk animation) walking to and fro with an outline and a
+-- trail behind it, damage numbers rising from its head; the outlined title and
+-- the subtitle come from the language file, and the server's greeting shows as
+-- a badge. The game ends itself after a few seconds.
 local RUN_SECONDS = 3
 local STAGE, AMBER, PALE = { 20, 30, 80 }, { 240, 170, 40 }, { 250, 240, 200 }
 local demo = {}
@@ -10,6 +11,10 @@ local net = require("net")
 -- Places in design points from the bottom-left of the 960 x 640 design.
 local HERO_AT, BADGE_AT = { 480, 280 }, { 816, 512 }
 local TITLE, SUBTITLE = { 255, 220, 120 }, { 200, 210, 255 }
+-- The hero's outline, in a colour nothing else on the stage has, and the title's.
+local HERO_OUTLINE, TITLE_OUTLINE = { 0, 255, 255 }, { 90, 40, 0 }
+-- The hero walks between these x, at this many points a second.
+local WALK_FROM, WALK_TO, WALK_SPEED = 300, 660, 240
 local DIGITS = "/res/sprites/digits.csprite"
 
 -- A damage number rises from the hero's head; the one before it goes.
@@ -50,14 +55,24 @@ function Start()
     lm:loadLanguageFile("/res/lang/demo.xml", function(ok)
         loginfo("demo: language file", tostring(ok))
         title:setString(lm:getStringByKey("demo_title") or "")
+        title:enableStroke(TITLE_OUTLINE[1], TITLE_OUTLINE[2], TITLE_OUTLINE[3], 2)
         subtitle:setString(lm:getStringByKey("demo_subtitle") or "")
     end)
 
-    -- The hero walks in place: its animation loops over four frames.
+    -- The hero's animation loops over four frames while Update walks it to and
+    -- fro; it wears an outline and leaves fading copies behind.
     demo.hero = CCSpriteUI:create()
     demo.hero:setPosition(HERO_AT[1], HERO_AT[2])
     scene:addChild(demo.hero, 3)
     demo.hero:runAction(CCResSpriteAnimate:create("/res/sprites/hero.csprite", "walk"))
+    local outline = CCActionStroke:create(demo.hero)
+    outline:setStrokeColor(HERO_OUTLINE[1], HERO_OUTLINE[2], HERO_OUTLINE[3], 255)
+    outline:setStrokeWidth(2)
+    demo.hero:runAction(outline)
+    local trail = CCActionTrail:create(demo.hero)
+    trail:SetTrailInterval(0.1)
+    trail:SetTrailNumber(4)
+    demo.hero:runAction(trail)
 
     FrameDriver.shared():replaceScene(scene)
     loginfo("demo: started", width, height)
@@ -104,6 +119,12 @@ function Update(now, elapse)
     local x = systool.lerp(demo.width * 0.05, demo.width * 0.7, (math.sin(t * 2) + 1) / 2)
     local y = demo.height * 0.4 + math.cos(t * 3) * demo.height * 0.2
     demo.mover:setPosition(x, y)
+    -- To and fro at a steady pace; the damage numbers go with the hero.
+    local span = WALK_TO - WALK_FROM
+    local walked = (t * WALK_SPEED) % (2 * span)
+    local hx = walked < span and WALK_FROM + walked or WALK_TO - (walked - span)
+    demo.hero:setPosition(hx, HERO_AT[2])
+    demo.overlay:setPosition(hx - HERO_AT[1], 0)
     -- Once a second another damage number.
     if math.floor(t) > demo.hits then
         demo.hits = math.floor(t)

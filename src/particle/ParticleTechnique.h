@@ -112,7 +112,11 @@ private:
     bool stopEmitting_ = false;
     float lastDt_ = 0.0167f;
 
-    std::vector<std::unique_ptr<CCParticle[]>> blocks_;
+    // Pool blocks on cache-line boundaries.
+    struct BlockFree {
+        void operator()(CCParticle* block) const;
+    };
+    std::vector<std::unique_ptr<CCParticle, BlockFree>> blocks_;
     int poolSize_ = 0;
     CCParticleList free_;
     CCParticleList active_;

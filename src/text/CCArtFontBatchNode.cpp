@@ -91,10 +91,14 @@ void CCArtFontBatchNode::UpdateArtFontQuadsNum(CCLabelArtFont* label, int count)
 void CCArtFontBatchNode::visit(const eng::Mat4& parentTransform) {
     if (!isVisible()) return;
     const eng::Mat4 transform = parentTransform * nodeToParentTransform();
-    collectLabels();
-    // Ordinary children draw as themselves (the labels draw through the store).
+    // Ordinary children draw as themselves; the labels draw through the store.
+    labels_.clear();
     for (eng::Node* child : children_) {
-        if (!dynamic_cast<CCLabelArtFont*>(child)) child->visit(transform);
+        if (auto* label = dynamic_cast<CCLabelArtFont*>(child)) {
+            labels_.push_back(label);
+        } else {
+            child->visit(transform);
+        }
     }
     if (waiting_) return;
     int total = 0;
@@ -112,7 +116,7 @@ void CCArtFontBatchNode::visit(const eng::Mat4& parentTransform) {
             for (int i = 0; i < count; ++i) target[i] = eng::V3F_C4B_T2F_Quad{};
             continue;
         }
-        const eng::Mat4 place = transform * label->quadTransform();
+        const eng::Mat4 place = label->placeIn(transform);
         for (int i = 0; i < count; ++i) {
             TransformQuad(place, source[i], &target[i]);
         }

@@ -163,9 +163,20 @@ const eng::V3F_C4B_T2F_Quad* CCLabelArtFont::getQuadPtr() {
 }
 
 eng::Mat4 CCLabelArtFont::quadTransform() const {
-    const eng::Vec2 anchor = getAnchorPoint();
-    const eng::Size size = getContentSize();
-    return nodeToParentTransform() * eng::Mat4::translation(anchor.x * size.width, anchor.y * size.height);
+    // The node's transform with its anchor offset undone: position, rotation, scale.
+    const eng::Vec2 at = getPosition();
+    eng::Mat4 m = eng::Mat4::translation(at.x, at.y);
+    if (getRotation() != 0) m = m * eng::Mat4::rotationZ(-getRotation());
+    if (getScaleX() != 1 || getScaleY() != 1) m = m * eng::Mat4::scale(getScaleX(), getScaleY());
+    return m;
+}
+
+eng::Mat4 CCLabelArtFont::placeIn(const eng::Mat4& parent) const {
+    if (getRotation() != 0 || getScaleX() != 1 || getScaleY() != 1) return parent * quadTransform();
+    const eng::Vec2 at = getPosition();
+    eng::Mat4 m = parent;
+    for (int row = 0; row < 4; ++row) m.m[12 + row] += parent.m[row] * at.x + parent.m[4 + row] * at.y;
+    return m;
 }
 
 void CCLabelArtFont::draw(const eng::Mat4& transform) {

@@ -55,6 +55,8 @@ public:
     CCArtFontBatchNode* getBatch() const { return batch_; }
     // Node space without the anchor offset: the quads sit where they were built.
     eng::Mat4 quadTransform() const;
+    // parent * quadTransform(), without a matrix product for a label that is only moved.
+    eng::Mat4 placeIn(const eng::Mat4& parent) const;
 
     void draw(const eng::Mat4& transform) override;
 

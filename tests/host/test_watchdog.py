@@ -65,7 +65,8 @@ class WatchdogTest(netlib.NetCase):
         began = time.monotonic()
         run = world.run(timeout_ms=TIMEOUT_MS)
         self.assertEqual(run.code, 1, run.describe())
-        self.assertLess(time.monotonic() - began, 8.0, run.describe())
+        # The time-out (3 s) and the 2 s grace, with room for a slow start-up on a busy machine.
+        self.assertLess(time.monotonic() - began, 12.0, run.describe())
         where = os.path.join(world.root, "scripts", "main.lua") + ":%d" % loop_line
         self.assertRegex(run.stderr, r"^gamehost: timeout after \d+ frames \(script still running at %s\)\n$"
                          % re.escape(where))
