@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/scene/CCGameScene.h"
+#include "eng/FrameDriver.h"
+#include "eng/LookAtCamera.h"
 #include "eng/MatrixStack.h"
 #include "eng/Node.h"
 #include "particle/MyParticleSystem.h"
@@ -117,6 +120,67 @@ TEST_F(SystemNodeDrawingTest, HiddenOrUnforcedSystemsDrawNothingThroughTheNode) 
     system_->SetRenderGroupID(100);
     Visit();
     EXPECT_EQ(queued_.size(), 1u) << "groups 88-122 draw through the node";
+}
+
+// The same effect made for a game scene draws from its render group under the
+// scene camera's view.
+class GameScenePathTest : public rendertest::LoaderGLTest {
+protected:
+    void SetUp() override {
+        LoaderGLTest::SetUp();
+        view_->setDesignResolutionSize(960, 640, 0);
+        eng::MatrixStack::reset();
+        eng::MatrixStack::load(eng::MatrixMode::Projection, eng::MatrixStack::centredOrtho({960, 640}));
+        const std::string xml = kGlow;
+        ASSERT_NE(CCParticleDataManager::SharedParticleDataMgr()->ParseScriptWithData(xml.data(), xml.size(), "glow"),
+                  nullptr);
+        scene_ = CCGameScene::create();
+        scene_->retain();
+        scene_->getCamera()->setEye(1000, 500, eng::FrameDriver::kEyeDistance);
+        scene_->getCamera()->setCenter(1000, 500, 0);
+        system_ = CCMyParticleSystem::Create("glow", scene_);
+        system_->retain();
+        system_->setPosition(1000, 500);
+        system_->SetRenderGroupID(50);
+        auto* billboards = static_cast<CCBillboardParticleRenderer*>(system_->GetTechnique(0)->GetRender());
+        billboards->GetRenderBuffer()->setTexture(0, texture_, Rectangle{0, 0, 1, 1});
+        system_->update(0.1f);
+    }
+    void TearDown() override {
+        system_->removeFromParent();
+        system_->release();
+        scene_->release();
+        CCParticleDataManager::PurgeParticleDataMgr();
+        LoaderGLTest::TearDown();
+    }
+    void OnQueued(RenderObject&, const RenderObjectState& s) override {
+        const auto* v = static_cast<const eng::V3F_C4B_T2F*>(s.vertexData);
+        queued_.push_back(std::vector<eng::V3F_C4B_T2F>(v, v + s.vertexCount));
+    }
+
+    CCGameScene* scene_ = nullptr;
+    CCMyParticleSystem* system_ = nullptr;
+    std::vector<std::vector<eng::V3F_C4B_T2F>> queued_;
+};
+
+TEST_F(GameScenePathTest, DrawsThroughItsGroupUnderTheSceneCamera) {
+    scene_->visit(eng::MatrixStack::top(eng::MatrixMode::Projection));
+    ASSERT_EQ(queued_.size(), 1u) << "drawn once, from group 50 and not through the system node";
+    const CCParticleTechnique* t = system_->GetTechnique(0);
+    const CCParticle* p = t->ActiveParticles().Front();
+    const eng::Mat4 mvp = eng::MatrixStack::centredOrtho({960, 640}) * scene_->getCamera()->viewMatrix() *
+                          t->GetWorldTransform() *
+                          eng::Mat4::translation(p->position.x + p->width / 2, p->position.y + p->height / 2);
+    EXPECT_NEAR(queued_[0][0].x, mvp.m[12], 1e-4);
+    EXPECT_NEAR(queued_[0][0].y, mvp.m[13], 1e-4);
+    // The system's world position sits under the camera: the frame's centre.
+    EXPECT_NEAR(queued_[0][0].x, (p->position.x + p->width / 2) / 480, 1e-3);
+    EXPECT_NEAR(queued_[0][0].y, (p->position.y + p->height / 2) / 320, 1e-3);
+
+    queued_.clear();
+    system_->SetForceDrawFromPs(true);
+    scene_->visit(eng::MatrixStack::top(eng::MatrixMode::Projection));
+    EXPECT_EQ(queued_.size(), 1u) << "force-draw: through the system node in group 11 only";
 }
 
 }  // namespace
