@@ -28,7 +28,8 @@ const char* kGlow =
     "<force_emit>true</force_emit><emission_rate>1</emission_rate><velocity>fixed:0</velocity>"
     "<time_to_live>fixed:100</time_to_live></Emitter></Technique></ParticleSystem>";
 
-class SystemNodeDrawingTest : public rendertest::LoaderGLTest {
+// A 960 x 640 design with its centred projection and the "glow" template.
+class EffectDrawingTest : public rendertest::LoaderGLTest {
 protected:
     void SetUp() override {
         LoaderGLTest::SetUp();
@@ -38,6 +39,18 @@ protected:
         const std::string xml = kGlow;
         ASSERT_NE(CCParticleDataManager::SharedParticleDataMgr()->ParseScriptWithData(xml.data(), xml.size(), "glow"),
                   nullptr);
+    }
+    void OnQueued(RenderObject&, const RenderObjectState& s) override {
+        const auto* v = static_cast<const eng::V3F_C4B_T2F*>(s.vertexData);
+        queued_.push_back(std::vector<eng::V3F_C4B_T2F>(v, v + s.vertexCount));
+    }
+    std::vector<std::vector<eng::V3F_C4B_T2F>> queued_;
+};
+
+class SystemNodeDrawingTest : public EffectDrawingTest {
+protected:
+    void SetUp() override {
+        EffectDrawingTest::SetUp();
         system_ = CCMyParticleSystem::Create("glow", nullptr);
         system_->retain();
         holder_ = eng::Node::create();
@@ -57,11 +70,10 @@ protected:
         system_->release();
         holder_->release();
         CCParticleDataManager::PurgeParticleDataMgr();
-        LoaderGLTest::TearDown();
+        EffectDrawingTest::TearDown();
     }
-    void OnQueued(RenderObject&, const RenderObjectState& s) override {
-        const auto* v = static_cast<const eng::V3F_C4B_T2F*>(s.vertexData);
-        queued_.push_back(std::vector<eng::V3F_C4B_T2F>(v, v + s.vertexCount));
+    void OnQueued(RenderObject& o, const RenderObjectState& s) override {
+        EffectDrawingTest::OnQueued(o, s);
         callsAtQueue_ = gl_.calls().size();
     }
     void Visit() { holder_->visit(eng::MatrixStack::top(eng::MatrixMode::Projection)); }
@@ -70,7 +82,6 @@ protected:
     RenderContext* context_ = nullptr;
     CCMyParticleSystem* system_ = nullptr;
     eng::Node* holder_ = nullptr;
-    std::vector<std::vector<eng::V3F_C4B_T2F>> queued_;
     size_t callsAtQueue_ = 0;
 };
 
@@ -124,16 +135,10 @@ TEST_F(SystemNodeDrawingTest, HiddenOrUnforcedSystemsDrawNothingThroughTheNode) 
 
 // The same effect made for a game scene draws from its render group under the
 // scene camera's view.
-class GameScenePathTest : public rendertest::LoaderGLTest {
+class GameScenePathTest : public EffectDrawingTest {
 protected:
     void SetUp() override {
-        LoaderGLTest::SetUp();
-        view_->setDesignResolutionSize(960, 640, 0);
-        eng::MatrixStack::reset();
-        eng::MatrixStack::load(eng::MatrixMode::Projection, eng::MatrixStack::centredOrtho({960, 640}));
-        const std::string xml = kGlow;
-        ASSERT_NE(CCParticleDataManager::SharedParticleDataMgr()->ParseScriptWithData(xml.data(), xml.size(), "glow"),
-                  nullptr);
+        EffectDrawingTest::SetUp();
         scene_ = CCGameScene::create();
         scene_->retain();
         scene_->getCamera()->setEye(1000, 500, eng::FrameDriver::kEyeDistance);
@@ -151,16 +156,11 @@ protected:
         system_->release();
         scene_->release();
         CCParticleDataManager::PurgeParticleDataMgr();
-        LoaderGLTest::TearDown();
-    }
-    void OnQueued(RenderObject&, const RenderObjectState& s) override {
-        const auto* v = static_cast<const eng::V3F_C4B_T2F*>(s.vertexData);
-        queued_.push_back(std::vector<eng::V3F_C4B_T2F>(v, v + s.vertexCount));
+        EffectDrawingTest::TearDown();
     }
 
     CCGameScene* scene_ = nullptr;
     CCMyParticleSystem* system_ = nullptr;
-    std::vector<std::vector<eng::V3F_C4B_T2F>> queued_;
 };
 
 TEST_F(GameScenePathTest, DrawsThroughItsGroupUnderTheSceneCamera) {
