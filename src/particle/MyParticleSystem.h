@@ -90,6 +90,16 @@ public:
     void SetRenderGroupID(int id) { renderGroup_ = id; }
     int GetRenderGroupID() const { return renderGroup_; }
     void SetForceDrawFromPs(bool force) { forceDraw_ = force; }
+
+    // Drawing (SystemDrawing.cpp). Render groups whose techniques are drawn
+    // through the system node rather than through the scene.
+    static constexpr int kNodeDrawnGroupLow = 88, kNodeDrawnGroupHigh = 122;
+    // Visited as a node: draws the techniques meant to be drawn through it,
+    // by group offset from -2 to 2, file order within one offset.
+    void draw(const eng::Mat4& transform) override;
+    // Draws one technique: the view of what it is drawn in, depth test and
+    // writes off, the renderer's Draw.
+    void DrawTechnique(CCParticleTechnique* technique);
     bool IsForceDrawFromPs() const { return forceDraw_; }
     void SetZRotation(float radians) { zRotation_ = radians; }
     float GetZRotation() const { return zRotation_; }

@@ -63,6 +63,7 @@ private:
     int indexCount_ = 0;
     size_t totalSize_ = 0;
     int materialType_ = -1;
+    const char* programKey_ = nullptr;
     float uniformValue_ = 0;
     std::unique_ptr<CCResCspriteLoader> loader_;
 };

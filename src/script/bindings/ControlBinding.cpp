@@ -1,6 +1,8 @@
 // Touch controls for scripts: the control base's handlers, states and touch
 // priority, panels and sprite buttons. A bad argument gives nil (false for a
 // boolean call) and one level-3 line; nothing raises.
+#include <algorithm>
+
 #include "diag/Log.h"
 #include "eng/ControlBase.h"
 #include "script/ScriptObjects.h"
@@ -8,8 +10,10 @@
 #include "script/bindings/BindingHelpers.h"
 #include "script/bindings/Bindings.h"
 #include "ui/CCControlCheckButton.h"
+#include "ui/CCControlClipper.h"
 #include "ui/CCControlPanel.h"
 #include "ui/CCControlRadioButton.h"
+#include "ui/CCScale9SpriteUI.h"
 #include "ui/CCControlSpriteButton.h"
 
 namespace {
@@ -103,6 +107,18 @@ int w_Control_getContentSize(lua_State* L) {
 // --- CCControlPanel ---
 
 int w_CCControlPanel_create(lua_State* L) { return PushMade(L, CCControlPanel::create()); }
+
+// --- CCControlClipper ---
+
+int w_CCControlClipper_create(lua_State* L) { return PushMade(L, CCControlClipper::create()); }
+
+int w_CCControlClipper_getViewRect(lua_State* L) {
+    auto* self = ToScriptObjectAs<CCControlClipper>(L, 1);
+    if (!self) return RefuseCall(L, "CCControlClipper:getViewRect", "a clipper expected");
+    const eng::Rect r = self->getViewRect();
+    PushPair(L, r.x, r.y);
+    return PushPair(L, r.width, r.height) + 2;
+}
 
 // --- CCControlSpriteButton ---
 
@@ -235,11 +251,94 @@ int w_CCControlRadioButton_resetRadioButton(lua_State* L) {
     return 0;
 }
 
+// --- CCScale9SpriteUI ---
+
+CCScale9SpriteUI* NineSlice(lua_State* L, const char* function) {
+    auto* self = ToScriptObjectAs<CCScale9SpriteUI>(L, 1);
+    if (!self) CCLog(3, "%s bad argument: a nine-slice picture expected", function);
+    return self;
+}
+
+int w_CCScale9SpriteUI_create(lua_State* L) { return PushMade(L, CCScale9SpriteUI::create()); }
+
+int w_CCScale9SpriteUI_createWithResCSpriteLoader(lua_State* L) {
+    const int first = FirstArgument(L);
+    const char* file = StringArgument(L, first);
+    const char* animation = StringArgument(L, first + 1);
+    if (!file || !animation)
+        return RefuseCall(L, "CCScale9SpriteUI:createWithResCSpriteLoader", "file and animation must be strings");
+    return PushMade(L, CCScale9SpriteUI::createWithResCSpriteLoader(file, animation));
+}
+
+int w_CCScale9SpriteUI_initWithResCspriteLoader(lua_State* L) {
+    auto* self = ToScriptObjectAs<CCScale9SpriteUI>(L, 1);
+    const char* file = StringArgument(L, 2);
+    const char* animation = StringArgument(L, 3);
+    if (!self || !file || !animation) {
+        CCLog(3, "CCScale9SpriteUI:initWithResCspriteLoader bad argument: a picture, a file and an animation name");
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+    lua_pushboolean(L, self->initWithResCspriteLoader(file, animation));
+    return 1;
+}
+
+int w_CCScale9SpriteUI_setAliasTexParameters(lua_State* L) {
+    if (auto* self = NineSlice(L, "CCScale9SpriteUI:setAliasTexParameters")) self->setAliasTexParameters();
+    return 0;
+}
+
+int w_CCScale9SpriteUI_setPreferredSize(lua_State* L) {
+    auto* self = NineSlice(L, "CCScale9SpriteUI:setPreferredSize");
+    if (!self) return 0;
+    if (!IsNumberArgument(L, 2) || !IsNumberArgument(L, 3))
+        return RefuseCall(L, "CCScale9SpriteUI:setPreferredSize", "a width and a height expected");
+    self->setPreferredSize(static_cast<float>(lua_tonumber(L, 2)), static_cast<float>(lua_tonumber(L, 3)));
+    return 0;
+}
+
+int w_CCScale9SpriteUI_getCapInsets(lua_State* L) {
+    auto* self = NineSlice(L, "CCScale9SpriteUI:getCapInsets");
+    if (!self) return 0;
+    const eng::Rect r = self->capInsets();
+    PushPair(L, r.x, r.y);
+    return PushPair(L, r.width, r.height) + 2;
+}
+
+int w_CCScale9SpriteUI_getOriginalSize(lua_State* L) {
+    auto* self = NineSlice(L, "CCScale9SpriteUI:getOriginalSize");
+    return self ? PushPair(L, self->getOriginalSize().width, self->getOriginalSize().height) : 0;
+}
+
+int w_CCScale9SpriteUI_setColor(lua_State* L) {
+    auto* self = NineSlice(L, "CCScale9SpriteUI:setColor");
+    if (!self) return 0;
+    if (!IsNumberArgument(L, 2) || !IsNumberArgument(L, 3) || !IsNumberArgument(L, 4))
+        return RefuseCall(L, "CCScale9SpriteUI:setColor", "three components 0-255 expected");
+    auto component = [L](int index) { return static_cast<uint8_t>(std::clamp(IntArgument(L, index, 255), 0, 255)); };
+    self->setColor(eng::Color3B{component(2), component(3), component(4)});
+    return 0;
+}
+
+int w_CCScale9SpriteUI_setOpacity(lua_State* L) {
+    auto* self = NineSlice(L, "CCScale9SpriteUI:setOpacity");
+    if (!self) return 0;
+    if (!IsNumberArgument(L, 2)) return RefuseCall(L, "CCScale9SpriteUI:setOpacity", "an opacity 0-255 expected");
+    self->setOpacity(static_cast<uint8_t>(std::clamp(IntArgument(L, 2, 255), 0, 255)));
+    return 0;
+}
+
+int w_CCScale9SpriteUI_isSourceLoaded(lua_State* L) {
+    auto* self = NineSlice(L, "CCScale9SpriteUI:isSourceLoaded");
+    lua_pushboolean(L, self && self->isSourceLoaded());
+    return 1;
+}
+
 }  // namespace
 
 void OpenControlBinding(lua_State* L) {
     for (const char* type : {"Node", "ControlBase", "CCControlPanel", "CCControlSpriteButton", "CCControlCheckButton",
-                             "CCControlRadioButton"}) tolua_usertype(L, type);
+                             "CCControlRadioButton", "CCScale9SpriteUI", "CCControlClipper"}) tolua_usertype(L, type);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
     RegisterClass(L, "ControlBase", "Node",
@@ -255,6 +354,8 @@ void OpenControlBinding(lua_State* L) {
                    {"setContentSize", w_Control_setContentSize},
                    {"getContentSize", w_Control_getContentSize}});
     RegisterClass(L, "CCControlPanel", "ControlBase", {{"create", w_CCControlPanel_create}});
+    RegisterClass(L, "CCControlClipper", "ControlBase",
+                  {{"create", w_CCControlClipper_create}, {"getViewRect", w_CCControlClipper_getViewRect}});
     RegisterClass(L, "CCControlSpriteButton", "ControlBase",
                   {{"create", w_CCControlSpriteButton_create},
                    {"setZoomOnTouchDown", w_CCControlSpriteButton_setZoomOnTouchDown},
@@ -270,5 +371,16 @@ void OpenControlBinding(lua_State* L) {
                    {"setGroupID", w_CCControlRadioButton_setGroupID},
                    {"getGroupID", w_CCControlRadioButton_getGroupID},
                    {"resetRadioButton", w_CCControlRadioButton_resetRadioButton}});
+    RegisterClass(L, "CCScale9SpriteUI", "Node",
+                  {{"create", w_CCScale9SpriteUI_create},
+                   {"createWithResCSpriteLoader", w_CCScale9SpriteUI_createWithResCSpriteLoader},
+                   {"initWithResCspriteLoader", w_CCScale9SpriteUI_initWithResCspriteLoader},
+                   {"setAliasTexParameters", w_CCScale9SpriteUI_setAliasTexParameters},
+                   {"setPreferredSize", w_CCScale9SpriteUI_setPreferredSize},
+                   {"getCapInsets", w_CCScale9SpriteUI_getCapInsets},
+                   {"getOriginalSize", w_CCScale9SpriteUI_getOriginalSize},
+                   {"setColor", w_CCScale9SpriteUI_setColor},
+                   {"setOpacity", w_CCScale9SpriteUI_setOpacity},
+                   {"isSourceLoaded", w_CCScale9SpriteUI_isSourceLoaded}});
     tolua_endmodule(L);
 }
