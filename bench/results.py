@@ -54,6 +54,10 @@ ROWS = [
      "BM_AnalyzerToEmptyOnNetRecv", "BM_BarePcallOfOnNetRecv", "time", 1.5),
     ("require of 500 packaged modules vs the same loose", "bench_package_require",
      "BM_RequirePackaged500", "BM_RequireLoose500", "time", 1.5),
+    ("500 stroked sprites, static, vs hand-built copies", "bench_effects",
+     "BM_StrokedSprites/animated:0/manual_time", "BM_HandBuiltCopies/animated:0/manual_time", "time", 1.1),
+    ("500 stroked sprites, rectangles changed every frame, vs hand-rewritten copies", "bench_effects",
+     "BM_StrokedSprites/animated:1/manual_time", "BM_HandBuiltCopies/animated:1/manual_time", "time", 1.3),
     ("Pack reads, small files, vs raw SELECT", "bench_pack_read",
      "BM_PackReadSmall/iterations:40000", "BM_RawSelectSmallBaseline/iterations:40000", "speed", 0.8),
 ]

@@ -31,6 +31,54 @@ NodeAction* MoveByAction::copyWithZone() {
     return copy;
 }
 
+// --- ScaleToAction ---
+
+ScaleToAction* ScaleToAction::create(float duration, float sx, float sy) {
+    auto* action = new ScaleToAction(duration, sx, sy);
+    action->autorelease();
+    return action;
+}
+
+void ScaleToAction::startWithTarget(Node* target) {
+    TimedAction::startWithTarget(target);
+    if (target) start_ = Vec2{target->getScaleX(), target->getScaleY()};
+}
+
+void ScaleToAction::update(float progress) {
+    if (Node* target = getTarget())
+        target->setScale(start_.x + (end_.x - start_.x) * progress, start_.y + (end_.y - start_.y) * progress);
+}
+
+NodeAction* ScaleToAction::copyWithZone() {
+    ScaleToAction* copy = create(getDuration(), end_.x, end_.y);
+    copySettingsTo(copy);
+    return copy;
+}
+
+// --- MoveToAction ---
+
+MoveToAction* MoveToAction::create(float duration, float x, float y) {
+    auto* action = new MoveToAction(duration, x, y);
+    action->autorelease();
+    return action;
+}
+
+void MoveToAction::startWithTarget(Node* target) {
+    TimedAction::startWithTarget(target);
+    if (target) start_ = target->getPosition();
+}
+
+void MoveToAction::update(float progress) {
+    if (Node* target = getTarget())
+        target->setPosition(start_.x + (end_.x - start_.x) * progress, start_.y + (end_.y - start_.y) * progress);
+}
+
+NodeAction* MoveToAction::copyWithZone() {
+    MoveToAction* copy = create(getDuration(), end_.x, end_.y);
+    copySettingsTo(copy);
+    return copy;
+}
+
 // --- DelayAction ---
 
 DelayAction* DelayAction::create(float duration) {

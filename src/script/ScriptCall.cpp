@@ -271,6 +271,28 @@ int ScriptHost::executeCallFuncActionEvent(int handler, eng::Node* target) {
     return executeFunctionByHandler(handler, 1);
 }
 
+int ScriptHost::executeControlEvent(int handler, int event, eng::Node* control, float x, float y) {
+    if (!Usable("executeControlEvent")) return 0;
+    lua_State* L = state_;
+    lua_pushinteger(L, event);
+    PushScriptObject(L, control);
+    lua_createtable(L, 0, 2);
+    lua_pushnumber(L, x);
+    lua_setfield(L, -2, "x");
+    lua_pushnumber(L, y);
+    lua_setfield(L, -2, "y");
+    return executeFunctionByHandler(handler, 3);
+}
+
+int ScriptHost::executeEditBoxEvent(int handler, int event, eng::Node* box, const char* label) {
+    if (!Usable("executeEditBoxEvent")) return 0;
+    const int top = lua_gettop(state_);
+    pushFunction(handler);
+    const int result = CallFunctionInStackTop(label, "In", static_cast<uint32_t>(event), box);
+    lua_settop(state_, top);
+    return result;
+}
+
 namespace {
 
 int RunLoaded(lua_State* L, int loadStatus) {

@@ -25,6 +25,38 @@ private:
     Vec2 start_;
 };
 
+// Scales the target to (sx, sy) over the duration, from its scale when it started.
+class ScaleToAction : public TimedAction {
+public:
+    static ScaleToAction* create(float duration, float sx, float sy);
+    const char* ScriptTypeName() const override { return "ScaleToAction"; }
+    void startWithTarget(Node* target) override;
+    void update(float progress) override;
+    NodeAction* copyWithZone() override;
+
+protected:
+    ScaleToAction(float duration, float sx, float sy) : TimedAction(duration), end_{sx, sy} {}
+
+private:
+    Vec2 end_;
+    Vec2 start_;
+};
+
+// Moves the target to (x, y) over the duration, from where it was when it started.
+class MoveToAction : public TimedAction {
+public:
+    static MoveToAction* create(float duration, float x, float y);
+    const char* ScriptTypeName() const override { return "MoveToAction"; }
+    void startWithTarget(Node* target) override;
+    void update(float progress) override;
+    NodeAction* copyWithZone() override;
+
+private:
+    MoveToAction(float duration, float x, float y) : TimedAction(duration), end_{x, y} {}
+    Vec2 end_;
+    Vec2 start_;
+};
+
 // Waits for its duration.
 class DelayAction : public TimedAction {
 public:

@@ -24,6 +24,11 @@ public:
     virtual int executeNotificationEvent(int handler, const char* name) { return 0; }
     virtual int executeCallFuncActionEvent(int handler, Node* target) { return 0; }
     virtual int executeSchedule(int handler, float dt) { return 0; }
+    // A control's event handler with the event bit, the control and the touch
+    // location (x, y) in the coordinates the control is drawn in.
+    virtual int executeControlEvent(int handler, int event, Node* control, float x, float y) { return 0; }
+    // An edit box's handler as f(event, box); label names the event in error messages.
+    virtual int executeEditBoxEvent(int handler, int event, Node* box, const char* label) { return 0; }
     virtual int executeLayerTouchesEvent(Layer* layer, int eventType) { return 0; }
     virtual int executeLayerTouchEvent(Layer* layer, int eventType, float x, float y) { return 0; }
     virtual int executeLayerKeypadEvent(Layer* layer, int eventType) { return 0; }

@@ -19,6 +19,7 @@ int OpenScriptBindings(lua_State* L) {
     OpenTimerBinding(L);
     // The GUI, network and HTTP modules open here, in this order; then utility and animation.
     OpenGuiBinding(L);
+    OpenControlBinding(L);
     OpenNetBinding(L);
     OpenXmlBinding(L);
     OpenPerformanceBinding(L);

@@ -21,6 +21,8 @@ void OpenEngineScriptHelpBinding(lua_State* L);
 void OpenSpriteBinding(lua_State* L);
 // Packed sprites: CCSpriteUI, CCSpriteBatchNodeUI, CCResSpriteAnimate, CCSpritesBlender (after the sprites).
 void OpenPackedSpriteBinding(lua_State* L);
+// Touch controls: the control base, panels and sprite buttons.
+void OpenControlBinding(lua_State* L);
 // The game scene: CCGameScene, CCRenderGroup, LookAtCamera, CCRenderToTextureHelper,
 // and their additions to Node, Sprite and FrameDriver (after the sprite classes).
 void OpenGameSceneBinding(lua_State* L);

@@ -197,6 +197,27 @@ int w_Node_setVisible(lua_State* L) {
     return 0;
 }
 
+int w_Node_isVisible(lua_State* L) {
+    auto* self = ToScriptObjectAs<eng::Node>(L, 1);
+    if (!self) return 0;
+    lua_pushboolean(L, self->isVisible());
+    return 1;
+}
+
+// convertToWorldSpace(x, y) / convertToNodeSpace(x, y): a point through the
+// node's transforms up to the scene, or back; two numbers.
+int ConvertPoint(lua_State* L, const char* function, bool toWorld) {
+    auto* self = ToScriptObjectAs<eng::Node>(L, 1);
+    if (!self) return 0;
+    if (!IsNumberArgument(L, 2) || !IsNumberArgument(L, 3)) return RefuseCall(L, function, "two numbers expected");
+    const eng::Vec2 p{static_cast<float>(lua_tonumber(L, 2)), static_cast<float>(lua_tonumber(L, 3))};
+    const eng::Vec2 q = toWorld ? self->convertToWorldSpace(p) : self->convertToNodeSpace(p);
+    return PushPair(L, q.x, q.y);
+}
+
+int w_Node_convertToWorldSpace(lua_State* L) { return ConvertPoint(L, "Node:convertToWorldSpace", true); }
+int w_Node_convertToNodeSpace(lua_State* L) { return ConvertPoint(L, "Node:convertToNodeSpace", false); }
+
 // --- Scene, Layer, ColorLayer ---
 
 int w_Scene_create(lua_State* L) {
@@ -318,6 +339,9 @@ void OpenEngineBinding(lua_State* L) {
            {"getScale", w_Node_getScale},
            {"setRotation", w_Node_setRotation},
            {"setVisible", w_Node_setVisible},
+           {"isVisible", w_Node_isVisible},
+           {"convertToWorldSpace", w_Node_convertToWorldSpace},
+           {"convertToNodeSpace", w_Node_convertToNodeSpace},
            {"runAction", w_Node_runAction},
            {"stopAction", w_Node_stopAction},
            {"stopAllActions", w_Node_stopAllActions},
