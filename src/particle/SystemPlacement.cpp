@@ -66,3 +66,10 @@ void CCMyParticleSystem::DrawTechniqueFromScene(CCParticleTechnique* technique) 
 void CCParticleTechnique::draw(const eng::Mat4&) {
     if (system_) system_->DrawTechniqueFromScene(this);
 }
+
+eng::Vec2 CCParticleTechnique::getPosForZOrder() const {
+    eng::Vec2 at = system_ ? system_->getPosition() : getPosition();
+    if (diffGroup_ == -1) at.y += 1;
+    if (diffGroup_ == 1) at.y -= 1;
+    return at;
+}
