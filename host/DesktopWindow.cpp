@@ -105,6 +105,7 @@ eng::HostSurface DesktopWindow::Surface() {
 }
 
 void DesktopWindow::Touch(int phase, int id, float x, float y) {
+    if (id == kMouseTouchId) lastX_ = x, lastY_ = y;
     eng::Record("input", std::string(kPhaseNames[phase]) + " " + std::to_string(id) + " " + Number(x) + " " +
                              Number(y));
     switch (phase) {
@@ -149,10 +150,18 @@ void DesktopWindow::Pump(bool* paused, const std::function<void(int, int)>& onRe
                 mouseDown_ = true;
                 Touch(kBegin, kMouseTouchId, static_cast<float>(event.button.x), static_cast<float>(event.button.y));
                 break;
-            case SDL_MOUSEMOTION:
-                if (mouseDown_)
-                    Touch(kMove, kMouseTouchId, static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+            case SDL_MOUSEMOTION: {
+                if (!mouseDown_) break;
+                // A pressed button keeps the pointer grabbed, so leaving shows
+                // as a move outside the window: a finger sliding off the screen.
+                int w = 0, h = 0;
+                SDL_GetWindowSize(sdl_->window, &w, &h);
+                const float x = static_cast<float>(event.motion.x), y = static_cast<float>(event.motion.y);
+                const bool outside = event.motion.x < 0 || event.motion.y < 0 || event.motion.x >= w || event.motion.y >= h;
+                if (outside) mouseDown_ = false;
+                Touch(outside ? kCancel : kMove, kMouseTouchId, outside ? lastX_ : x, outside ? lastY_ : y);
                 break;
+            }
             case SDL_MOUSEBUTTONUP:
                 if (event.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
                 mouseDown_ = false;
@@ -188,9 +197,7 @@ void DesktopWindow::Pump(bool* paused, const std::function<void(int, int)>& onRe
                     case SDL_WINDOWEVENT_LEAVE:
                         if (mouseDown_) {
                             mouseDown_ = false;
-                            int x = 0, y = 0;
-                            SDL_GetMouseState(&x, &y);
-                            Touch(kCancel, kMouseTouchId, static_cast<float>(x), static_cast<float>(y));
+                            Touch(kCancel, kMouseTouchId, lastX_, lastY_);
                         }
                         break;
                     case SDL_WINDOWEVENT_FOCUS_LOST: Pause(paused, true, "focus-lost"); break;

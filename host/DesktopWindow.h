@@ -40,6 +40,7 @@ private:
     bool keepFrame_ = false;
     bool exitSent_ = false;
     bool mouseDown_ = false;
+    float lastX_ = 0, lastY_ = 0;  // where the mouse's touch was last inside the window
     unsigned framesThisSecond_ = 0;
     unsigned long long secondStartedMs_ = 0;
     void Touch(int phase, int id, float x, float y);

@@ -37,7 +37,7 @@ SCENE = """
 """
 MAIN = probe_main(on_start=SCENE)
 
-TOUCH_DOWN, DRAG_INSIDE, UP_INSIDE, UP_OUTSIDE = 1, 2, 32, 64
+TOUCH_DOWN, DRAG_INSIDE, UP_INSIDE, UP_OUTSIDE, CANCEL = 1, 2, 32, 64, 128
 
 
 def design_point(window, frame, design):
@@ -68,11 +68,11 @@ class WindowTest(hostlib.HostCase):
 
     def gestures(self, run, count):
         """The control events of the first count gestures (each ends in a release), split by gesture."""
-        run.wait_log("CTRL", count, ends=lambda r: int(r[1]) in (UP_INSIDE, UP_OUTSIDE))
+        run.wait_log("CTRL", count, ends=lambda r: int(r[1]) in (UP_INSIDE, UP_OUTSIDE, CANCEL))
         split, current = [], []
         for r in run.wait_log("CTRL"):
             current.append((int(r[1]), float(r[2]), float(r[3])))
-            if current[-1][0] in (UP_INSIDE, UP_OUTSIDE):
+            if current[-1][0] in (UP_INSIDE, UP_OUTSIDE, CANCEL):
                 split.append(current)
                 current = []
         return split
@@ -158,8 +158,17 @@ class WindowTest(hostlib.HostCase):
         self.display.xdotool("mousemove", "--window", window, 200, 600, "click", 1)
         events = self.gestures(run, 1)[0]
         self.assertNear(events[0][1:], design_point((200, 600), (1280, 720), (1137.78, 640)), "press at 1280x720")
+        # Sliding off the window while pressed is a finger leaving the screen:
+        # a cancel, and nothing of the release that follows outside.
+        self.display.xdotool("mousemove", "--window", window, 300, 300, "mousedown", 1)
+        self.display.xdotool("mousemove", "--window", window, 310, 300)
+        self.display.xdotool("mousemove", "--window", window, 1400, 300)
+        self.display.xdotool("mousemove", "--window", window, 320, 300, "mouseup", 1)
+        cancelled = self.gestures(run, 2)[1]
+        self.assertEqual([e[0] for e in cancelled], [TOUCH_DOWN, DRAG_INSIDE, CANCEL])
         self.display.xdotool("key", "Escape")
-        self.assertEnded(run)
+        done = self.assertEnded(run)
+        self.assertEqual(len(done.lua("CTRL")), 2 + 3, done.lua("CTRL"))
 
     def test_focus_pauses_and_resumes_once(self):
         # A scripted pause mixes with the window's: the focus loss that comes
