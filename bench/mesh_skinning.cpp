@@ -198,7 +198,7 @@ void BM_SkinningBytesMemcpy(benchmark::State& state) {
 BENCHMARK(BM_SkinningBytesMemcpy)->Unit(benchmark::kMicrosecond);
 
 const Bytes& MegabyteMesh() {
-    static const Bytes bytes = MeshBytes(1 << 20 / 36);  // ~36 bytes per vertex with indices and weights
+    static const Bytes bytes = MeshBytes((1 << 20) / 72);  // about 72 bytes per vertex with its index and four weights
     return bytes;
 }
 

@@ -29,14 +29,9 @@
 #include "render/RenderContext.h"
 #include "render/RenderQueue.h"
 #include "render/ShaderRegistry.h"
+#include "ThreadClock.h"
 
 namespace {
-
-double ThreadSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
 
 // One headless context, a 2 x 2 texture and the sprite program for all benchmarks.
 struct Stage {

@@ -54,6 +54,10 @@ ROWS = [
      "BM_AnalyzerToEmptyOnNetRecv", "BM_BarePcallOfOnNetRecv", "time", 1.5),
     ("require of 500 packaged modules vs the same loose", "bench_package_require",
      "BM_RequirePackaged500", "BM_RequireLoose500", "time", 1.5),
+    ("500 stroked sprites, static, vs hand-built copies", "bench_effects",
+     "BM_StrokedSprites/animated:0/manual_time", "BM_HandBuiltCopies/animated:0/manual_time", "time", 1.1),
+    ("500 stroked sprites, rectangles changed every frame, vs hand-rewritten copies", "bench_effects",
+     "BM_StrokedSprites/animated:1/manual_time", "BM_HandBuiltCopies/animated:1/manual_time", "time", 1.3),
     ("Pack reads, small files, vs raw SELECT", "bench_pack_read",
      "BM_PackReadSmall/iterations:40000", "BM_RawSelectSmallBaseline/iterations:40000", "speed", 0.8),
 ]
@@ -210,6 +214,7 @@ def main():
     args.bin = os.path.abspath(args.bin)
     repetitions = 3 if args.quick else 5
 
+    load_before = os.getloadavg()[0]
     programs = sorted(p for p in os.listdir(args.bin) if p.startswith("bench_"))
     data, logs = {"benchmarks": []}, []
     for program in programs:
@@ -241,9 +246,12 @@ def main():
     with open(args.out, "w") as f:
         f.write("# Benchmark results\n\n")
         f.write("%s run of %s on %s: %s. Ranges are over %d repetitions; each ratio pairs a repetition "
-                "with its baseline's from the same program run.\n\n" % (
+                "with its baseline's from the same program run. Load average %.1f at the start, %.1f at the "
+                "end (other work on the machine shows as wider ranges and as scheduling delays in the "
+                "slowest-call rows).\n\n" % (
                     "Quick" if args.quick else "Full", datetime.date.today().isoformat(), machine(),
-                    "scripts/bench" + (" --quick" if args.quick else ""), repetitions))
+                    "scripts/bench" + (" --quick" if args.quick else ""), repetitions, load_before,
+                    os.getloadavg()[0]))
         f.write("| Comparison | Ours | Baseline | Ratio | Target | Result |\n|---|---|---|---|---|---|\n")
         for row in table:
             f.write("| " + " | ".join(str(cell).replace("|", "\\|") for cell in row) + " |\n")

@@ -1,12 +1,15 @@
 #pragma once
 // One particle of a technique's pool. Emitters are particles too (kind 1), so
 // an emitter can be emitted, move and die like any particle.
+#include <type_traits>
+
 #include "particle/ParticleTypes.h"
 
 class CCParticleEmitter;
 
-// Two cache lines exactly: the per-particle passes touch nothing else.
-class alignas(64) CCParticle {
+// Two cache lines exactly (the pool aligns its blocks to them): the
+// per-particle passes touch nothing else.
+class CCParticle {
 public:
     enum Kind { kVisual = 0, kEmitter = 1 };
 
@@ -35,6 +38,7 @@ public:
     CCParticle* listNext = nullptr;
 };
 static_assert(sizeof(CCParticle) == 128, "a particle fills two cache lines");
+static_assert(std::is_trivially_destructible_v<CCParticle>, "pool blocks are freed without destructor calls");
 
 // An intrusive list of particles; particles move between lists by relinking.
 class CCParticleList {

@@ -40,6 +40,7 @@ public:
     const std::string& GetTextureName() const { return textureName_; }
     const std::string& GetFullTextureName() const { return fullTextureName_; }
     int GetMaterialType() const { return materialType_; }
+    float GetAddPowerRatio() const { return addPowerRatio_; }
 
 protected:
     // Whether the owning technique belongs to a cached template (names only, no loads).

@@ -1,7 +1,9 @@
 #include "particle/ParticleTechnique.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <new>
 
 #include "particle/MyParticleSystem.h"
 #include "particle/ParticleAffector.h"
@@ -9,6 +11,16 @@
 #include "particle/ParticleEmitter.h"
 #include "particle/ParticleHelper.h"
 #include "particle/ParticleRenderer.h"
+
+namespace {
+
+constexpr size_t kCacheLine = 64;
+
+}  // namespace
+
+void CCParticleTechnique::BlockFree::operator()(CCParticle* block) const {
+    ::operator delete(block, std::align_val_t(kCacheLine));
+}
 
 CCParticleTechnique::CCParticleTechnique(CCMyParticleSystem* parent) : system_(parent) {}
 
@@ -206,9 +218,10 @@ void CCParticleTechnique::NotityLocalSpace(bool local) {
 void CCParticleTechnique::Prepare() {
     if (poolSize_ < quota_) {
         const int added = quota_ - poolSize_;
-        blocks_.emplace_back(new CCParticle[size_t(added)]);
-        CCParticle* block = blocks_.back().get();
-        for (int i = 0; i < added; ++i) free_.PushBack(&block[i]);
+        void* raw = ::operator new(size_t(added) * sizeof(CCParticle), std::align_val_t(kCacheLine));
+        auto* block = static_cast<CCParticle*>(raw);
+        for (int i = 0; i < added; ++i) free_.PushBack(new (&block[i]) CCParticle());
+        blocks_.emplace_back(block);
         poolSize_ = quota_;
     }
     if (!emittedMarked_) {
@@ -276,7 +289,13 @@ void CCParticleTechnique::Expire(float dt) {
         CCParticle* next = p->listNext;
         if (p->liveForever) {
             p->timeToLive -= dt;
-            if (p->timeToLive < 0) p->timeToLive = p->totalTimeToLive;
+            if (p->timeToLive < 0) {
+                // The overshoot carries into the next life, so a life of T restarts every T seconds
+                // whatever the step.
+                p->timeToLive = p->totalTimeToLive > 0
+                                    ? std::fmod(p->timeToLive, p->totalTimeToLive) + p->totalTimeToLive
+                                    : p->totalTimeToLive;
+            }
         } else if (dt > p->timeToLive) {
             if (!renderer_->FadeOutParticle(p, dt)) {
                 renderer_->ParticleExpired(p);

@@ -79,6 +79,8 @@ public:
     int GetActiveCount() const { return active_.Size(); }
     int GetPoolSize() const { return poolSize_; }
     const eng::Mat4& GetWorldTransform() const { return world_; }
+    // Visited in its render group: drawn by its system unless drawn through the system node.
+    void draw(const eng::Mat4& transform) override;
     CCVec3 GetWorldPosition() const { return {world_.m[12], world_.m[13], world_.m[14]}; }
     float GetDefaultWidth() const { return defaultWidth_; }
     float GetDefaultHeight() const { return defaultHeight_; }
@@ -112,7 +114,11 @@ private:
     bool stopEmitting_ = false;
     float lastDt_ = 0.0167f;
 
-    std::vector<std::unique_ptr<CCParticle[]>> blocks_;
+    // Pool blocks on cache-line boundaries.
+    struct BlockFree {
+        void operator()(CCParticle* block) const;
+    };
+    std::vector<std::unique_ptr<CCParticle, BlockFree>> blocks_;
     int poolSize_ = 0;
     CCParticleList free_;
     CCParticleList active_;

@@ -153,6 +153,7 @@ void CCResSpriteAnimate::_OnResLoaded(CCResCsprite* sprite) {
         anim->retain();
         if (anim_) anim_->release();
         anim_ = anim;
+        anim_duration_ = anim->duration();
     } else {
         CCLog(4, "GET ANIMATION ERROR %s", file_.c_str());
     }
@@ -259,7 +260,7 @@ void CCResSpriteAnimate::StepByIndex() {
 
 void CCResSpriteAnimate::StepByTime() {
     const size_t n = anim_->frameCount();
-    const double d = anim_->duration();
+    const double d = anim_duration_;
     // A zero length or no frames: frame 0 (or nothing), never an end.
     if (n == 0) return;
     if (!(d > 0)) {

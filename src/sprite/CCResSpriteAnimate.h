@@ -71,6 +71,7 @@ private:
     std::string file_, animation_;
     CCResCsprite* sprite_ = nullptr;       // held
     eng::FrameAnimation* anim_ = nullptr;  // held
+    double anim_duration_ = 0;            // anim_'s duration(), which a built animation keeps
     int32_t current_ = -1;
     int32_t shown_ = -1;
     uint64_t request_id_ = 0;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "MeshFixtures.h"
-#include "RenderTestSupport.h"
+#include "LoaderGLTest.h"
 #include "eng/MatrixStack.h"
 #include "render/RenderQueue.h"
 #include "render/ShaderRegistry.h"
@@ -21,7 +21,6 @@
 #include "render/mesh/CCSkeleton.h"
 #include "render/mesh/CCSkeletonSerializer.h"
 #include "render/mesh/MeshSerializer.h"
-#include "resource/resobj_support.h"
 
 namespace rendertest {
 namespace {
@@ -47,44 +46,30 @@ struct Queued {
     }
 };
 
-class MeshEntityTest : public GLTest {
+class MeshEntityTest : public LoaderGLTest {
 protected:
-    MeshEntityTest() : GLTest(64, 64) {}
     void SetUp() override {
-        GLTest::SetUp();
-        eng::Clock::set(&clock_);
-        ResObj::SetLoader(&loader_);
-        texture_ = SolidTexture(2, 2, {255, 255, 255, 255}, "white.png");
-        texture_->retain();
-        RenderQueue::Instance()->setQueueObserver([this](RenderObject&, const RenderObjectState& s) {
-            Queued q;
-            const auto* bytes = static_cast<const uint8_t*>(s.vertexData);
-            q.vertices.assign(bytes, bytes + static_cast<size_t>(s.vertexCount) * s.vertexSize);
-            q.vertexCount = s.vertexCount;
-            q.vertexSize = s.vertexSize;
-            q.primitiveCount = s.primitiveCount;
-            q.primitiveMode = s.primitiveMode;
-            if (s.indexData) q.indices.assign(s.indexData, s.indexData + s.primitiveCount * 6);
-            q.shader = s.shader;
-            q.blend = s.blend;
-            q.address = s.address;
-            q.description = s.description;
-            queued_.push_back(q);
-        });
+        LoaderGLTest::SetUp();
         eng::MatrixStack::reset();
     }
-    void TearDown() override {
-        RenderQueue::Instance()->setQueueObserver({});
-        RenderQueue::Instance()->flushTasks();
-        eng::AutoreleasePool::current().drain();
+    void OnQueued(RenderObject&, const RenderObjectState& s) override {
+        Queued q;
+        const auto* bytes = static_cast<const uint8_t*>(s.vertexData);
+        q.vertices.assign(bytes, bytes + static_cast<size_t>(s.vertexCount) * s.vertexSize);
+        q.vertexCount = s.vertexCount;
+        q.vertexSize = s.vertexSize;
+        q.primitiveCount = s.primitiveCount;
+        q.primitiveMode = s.primitiveMode;
+        if (s.indexData) q.indices.assign(s.indexData, s.indexData + s.primitiveCount * 6);
+        q.shader = s.shader;
+        q.blend = s.blend;
+        q.address = s.address;
+        q.description = s.description;
+        queued_.push_back(q);
+    }
+    void ReleaseManagers() override {
         if (CCMeshManager* m = CCMeshManager::Existing()) m->release();
         if (CCSkeleton3DManager* m = CCSkeleton3DManager::Existing()) m->release();
-        loader_.Pump();
-        loader_.DropAll();
-        ResObj::SetLoader(nullptr);
-        texture_->release();
-        eng::Clock::set(nullptr);
-        GLTest::TearDown();
     }
 
     // Answers the live request for path with bytes (or a failure).
@@ -113,9 +98,6 @@ protected:
         return e;
     }
 
-    eng::ManualClock clock_;
-    resobjtest::FakeLoader loader_;
-    eng::Texture2D* texture_ = nullptr;
     std::vector<Queued> queued_;
 };
 

@@ -250,6 +250,8 @@ hostile = {
     "index count not whole triangles": HEAD + VERTS + "index 0 1 2 3\n",
     "vertex count past the data": HEAD + VERTS + "tri 0 1 2\nvertex_count 1000000\n",
     "bare chunk header": "mesh\nchunk 0x3000 3\n",
+    "vertex count without data": "mesh\nsubmesh\nvertex_count 4294967295\n",
+    "submeshes of many empty vertices": "mesh\n" + "submesh\nvertex_count 60000\n" * 3,
 }
 for what, text in hostile.items():
     r = dump_ok(build("hostile.mesh", text), what)

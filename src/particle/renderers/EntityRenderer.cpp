@@ -25,6 +25,7 @@ bool CCEntityParticleRenderer::SetAttribute(const char* name, const char* text) 
         offsetV_ = H::ParseReal(text);
     } else if (!std::strcmp(name, "anim_loop")) {
         animLoop_ = H::ParseBool(text);
+        animationPending_ = true;
     } else {
         return CCParticleRenderer::SetAttribute(name, text);
     }
@@ -58,6 +59,7 @@ void CCEntityParticleRenderer::NotifyParticleQuota(int quota) {
     // One slot per quota unit; the entities themselves come with mesh drawing.
     slots_ = quota > 0 ? quota : 0;
     meshPath_ = meshName_.empty() ? "" : CCParticleDataManager::SharedParticleDataMgr()->GetMeshRootPath() + meshName_;
+    MakeEntities();
 }
 
 void CCEntityParticleRenderer::CopyOwnTo(CCParticleRenderer* other) const {

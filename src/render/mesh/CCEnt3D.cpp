@@ -131,6 +131,7 @@ void CCEnt3D::SetUpShader() {
 void CCEnt3D::SetMaterialTexture(const char* path) {
     setTexture(0, nullptr, Rectangle{});
     textureLoader_.reset();
+    texturePath_ = path ? path : "";
     textureLoader_ = std::make_unique<CCResCspriteLoader>(
         path ? path : "", new EntityListener(this, &CCEnt3D::OnTextureLoaded), kTexturePriority);
 }

@@ -48,6 +48,10 @@ public:
     void draw();
 
     const std::string& GetMeshPath() const { return meshPath_; }
+    const std::string& GetMaterialTexturePath() const { return texturePath_; }
+    float GetOffsetU() const { return offsetU_; }
+    float GetOffsetV() const { return offsetV_; }
+    const float* GetBlendColor() const { return blendColor_; }
     CCMesh* GetMesh() const { return mesh_; }
     CCSkeleton* GetSkeleton() const { return skeleton_; }
     SkeletonInstance* GetSkeletonInstance() const { return instance_; }
@@ -85,6 +89,7 @@ private:
     std::map<std::string, bool> enabledAnimations_;
     std::vector<float> boneMatrices_;
     std::unique_ptr<CCResCspriteLoader> textureLoader_;
+    std::string texturePath_;
     float blendColor_[4] = {1, 1, 1, 1};
     float offsetU_ = 0, offsetV_ = 0;
     bool layoutLogged_ = false;

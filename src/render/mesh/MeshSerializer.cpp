@@ -95,6 +95,10 @@ private:
         uint32_t length = 0;
         if (!s_.readChunk(&id, &length)) return false;  // the geometry
         if (!s_.readInts(&sub.vertexCount, 1)) return false;
+        // A model is drawn with 16-bit indices: the submeshes together hold no more.
+        totalVertices_ += sub.vertexCount;
+        if (totalVertices_ > MeshSerializer::kMaxVertices)
+            return s_.fail("geometry", std::to_string(totalVertices_) + " vertices exceed 16-bit indices"), false;
         for (;;) {
             if (!nextChunk(&id, &length)) {
                 if (s_.failed()) return false;
@@ -254,6 +258,7 @@ private:
     Serializer s_;
     CCMesh* mesh_;
     std::vector<SubmeshRecord> subs_;
+    uint64_t totalVertices_ = 0;
 };
 
 }  // namespace
