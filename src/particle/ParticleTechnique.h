@@ -79,6 +79,8 @@ public:
     int GetActiveCount() const { return active_.Size(); }
     int GetPoolSize() const { return poolSize_; }
     const eng::Mat4& GetWorldTransform() const { return world_; }
+    // Visited in its render group: drawn by its system unless drawn through the system node.
+    void draw(const eng::Mat4& transform) override;
     CCVec3 GetWorldPosition() const { return {world_.m[12], world_.m[13], world_.m[14]}; }
     float GetDefaultWidth() const { return defaultWidth_; }
     float GetDefaultHeight() const { return defaultHeight_; }

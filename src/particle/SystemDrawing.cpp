@@ -4,7 +4,10 @@
 // depth test and depth writes off.
 #include <GLES2/gl2.h>
 
+#include "app/scene/CCGameScene.h"
+#include "app/scene/CCRenderGroup.h"
 #include "eng/GLView.h"
+#include "eng/LookAtCamera.h"
 #include "eng/MatrixStack.h"
 #include "particle/MyParticleSystem.h"
 #include "particle/ParticleEmitter.h"
@@ -30,6 +33,16 @@ eng::Mat4 PlainSceneView() {
     return view ? eng::MatrixStack::bottomLeftView(view->getDesignResolutionSize()) : eng::Mat4{};
 }
 
+// The view a system is drawn with: its render group's own camera, the scene's
+// camera, or without a scene the plain scene's view.
+eng::Mat4 SystemView(CCGameScene* scene, int group) {
+    if (!scene) return PlainSceneView();
+    const CCRenderGroup* g = scene->getRenderGroup(group);
+    eng::LookAtCamera* camera =
+        g && g->isUseCustomCamera() && g->getCustomCamera() ? g->getCustomCamera() : scene->getCamera();
+    return camera ? camera->viewMatrix() : PlainSceneView();
+}
+
 }  // namespace
 
 void CCMyParticleSystem::draw(const eng::Mat4&) {
@@ -44,8 +57,7 @@ void CCMyParticleSystem::draw(const eng::Mat4&) {
 void CCMyParticleSystem::DrawTechnique(CCParticleTechnique* t) {
     CCParticleRenderer* renderer = t->GetRender();
     if (!renderer || !t->IsTechEnabled() || !t->isVisible() || StoppedForever(t)) return;
-    // A system drawn without a scene takes the view of the plain scene it is in.
-    const eng::Mat4 view = PlainSceneView();
+    const eng::Mat4 view = SystemView(scene_, renderGroup_);
     if (auto* billboards = dynamic_cast<CCBillboardParticleRenderer*>(renderer)) billboards->SetCameraMatrix(view);
     eng::MatrixStack::push(eng::MatrixMode::ModelView);
     const bool ownTransform = t->IsLocalSpace() && renderer->GetType() != "RibbonTrail";

@@ -5,21 +5,7 @@
 #include "eng/SpriteFrame.h"
 #include "sprite/CCResCsprite.h"
 #include "sprite/CCResCspriteLoader.h"
-
-namespace {
-
-eng::FrameAnimation* AnimationFor(CCResCsprite* sprite, const std::string& name) {
-    if (sprite->GetFileKind() == CCResCsprite::kPlainPicture)
-        return (name == "main" || name == "*" || name == "default") ? sprite->GetAnimationByName("main") : nullptr;
-    if (name == "*") return sprite->GetFirstAnimation();
-    if (name == "default") {
-        eng::FrameAnimation* named = sprite->GetAnimationByName("default");
-        return named ? named : sprite->GetFirstAnimation();
-    }
-    return sprite->GetAnimationByName(name);
-}
-
-}  // namespace
+#include "sprite/CCSpriteUI.h"
 
 // Completion of the picture's load. The control owns the loader that owns
 // this listener's request, so the control outlives any call to it.
@@ -32,7 +18,7 @@ public:
     void OnPreparedCompleted(ResObj* obj) override {
         auto* sprite = dynamic_cast<CCResCsprite*>(obj);
         if (!sprite || !sprite->IsOk()) return;
-        eng::FrameAnimation* anim = AnimationFor(sprite, animation_);
+        eng::FrameAnimation* anim = UIAnimationFor(sprite, animation_);
         if (!anim || anim->frameCount() == 0) {
             CCLog(1, "!! no Animation found with name: %s", animation_.c_str());
             return;

@@ -263,6 +263,69 @@ start+13 touch-end 2 800 140
         self.assertEvents(events, "released", [(1, 2), (32, 12), (1, 12), (32, 33)])
         self.assertEqual(run.lua("WEAK"), [["WEAK", "true"]], "a replaced handler is released")
 
+    def test_edit_box_events_and_typed_text(self):
+        setup = """
+    WATCH = {}
+    local function box(name, x)
+        local b = InputBox:create(200, 40)
+        b:setPosition(x, 320)
+        SCENE:addChild(b)
+        b:registerEditBoxScriptHandler(function(event, self)
+            loginfo("BOX", name, event, TICK(), self:getText())
+        end)
+        return b
+    end
+    box("plain", 200)
+    local short = box("short", 700)
+    short:setMaxLength(3)
+    short:setText("abcdef")
+    loginfo("SHORT", short:getText())
+    LATER = short
+"""
+        run, _, _, _ = self.run_controls(setup, """\
+start+2 ime-insert lost          # nobody edits yet
+start+3 touch-begin 0 200 320
+start+4 touch-end 0 200 320
+start+5 ime-insert h\u00e9llo
+start+7 ime-return
+start+8 ime-insert after the return
+start+9 touch-begin 0 700 320
+start+10 touch-end 0 700 320
+start+11 ime-insert x
+start+12 touch-begin 0 200 600   # elsewhere: the keyboard closes
+start+13 touch-end 0 200 600
+""", 20, "--dpi", "160")
+        self.assertEqual(run.lua("SHORT"), [["SHORT", "abc"]])
+        boxes = [(r[1], int(r[2]), int(r[3]), r[4] if len(r) > 4 else "") for r in run.lua("BOX")]
+        self.assertEqual([(n, e, f) for n, e, f, _ in boxes if n == "plain"],
+                         [("plain", 1, 3), ("plain", 2, 3), ("plain", 6, 3), ("plain", 8, 5), ("plain", 9, 7),
+                          ("plain", 7, 7), ("plain", 3, 7), ("plain", 4, 7)])
+        self.assertIn(("plain", 8, 5, "h\u00e9llo"), boxes)
+        # The full box takes nothing more, so no 8; a tap elsewhere ends the editing.
+        self.assertEqual([e for n, e, _, _ in boxes if n == "short"], [1, 2, 6, 7, 3, 4])
+
+    def test_unregistered_edit_box_handler_is_released(self):
+        setup = """
+    WATCH = {}
+    local b = InputBox:create(200, 40)
+    b:setPosition(480, 320)
+    SCENE:addChild(b)
+    local weak = setmetatable({}, {__mode = "v"})
+    local f = function(event) loginfo("BOX", event) end
+    weak[1] = f
+    b:registerEditBoxScriptHandler(f)
+    b:unregisterEditBoxScriptHandler()
+    f = nil
+    REPLACED = weak
+"""
+        run, _, _, _ = self.run_controls(setup, """\
+start+2 touch-begin 0 480 320
+start+3 touch-end 0 480 320
+start+4 ime-insert typed
+""", 40, "--dpi", "160")
+        self.assertEqual(run.lua("BOX"), [])
+        self.assertEqual(run.lua("WEAK"), [["WEAK", "true"]])
+
 
 CLIPPED = """
     local function clipper(parent, x, y, w, h)

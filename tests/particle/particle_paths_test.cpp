@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/scene/CCGameScene.h"
+#include "eng/FrameDriver.h"
+#include "eng/LookAtCamera.h"
 #include "eng/MatrixStack.h"
 #include "eng/Node.h"
 #include "particle/MyParticleSystem.h"
@@ -25,7 +28,8 @@ const char* kGlow =
     "<force_emit>true</force_emit><emission_rate>1</emission_rate><velocity>fixed:0</velocity>"
     "<time_to_live>fixed:100</time_to_live></Emitter></Technique></ParticleSystem>";
 
-class SystemNodeDrawingTest : public rendertest::LoaderGLTest {
+// A 960 x 640 design with its centred projection and the "glow" template.
+class EffectDrawingTest : public rendertest::LoaderGLTest {
 protected:
     void SetUp() override {
         LoaderGLTest::SetUp();
@@ -35,6 +39,18 @@ protected:
         const std::string xml = kGlow;
         ASSERT_NE(CCParticleDataManager::SharedParticleDataMgr()->ParseScriptWithData(xml.data(), xml.size(), "glow"),
                   nullptr);
+    }
+    void OnQueued(RenderObject&, const RenderObjectState& s) override {
+        const auto* v = static_cast<const eng::V3F_C4B_T2F*>(s.vertexData);
+        queued_.push_back(std::vector<eng::V3F_C4B_T2F>(v, v + s.vertexCount));
+    }
+    std::vector<std::vector<eng::V3F_C4B_T2F>> queued_;
+};
+
+class SystemNodeDrawingTest : public EffectDrawingTest {
+protected:
+    void SetUp() override {
+        EffectDrawingTest::SetUp();
         system_ = CCMyParticleSystem::Create("glow", nullptr);
         system_->retain();
         holder_ = eng::Node::create();
@@ -54,11 +70,10 @@ protected:
         system_->release();
         holder_->release();
         CCParticleDataManager::PurgeParticleDataMgr();
-        LoaderGLTest::TearDown();
+        EffectDrawingTest::TearDown();
     }
-    void OnQueued(RenderObject&, const RenderObjectState& s) override {
-        const auto* v = static_cast<const eng::V3F_C4B_T2F*>(s.vertexData);
-        queued_.push_back(std::vector<eng::V3F_C4B_T2F>(v, v + s.vertexCount));
+    void OnQueued(RenderObject& o, const RenderObjectState& s) override {
+        EffectDrawingTest::OnQueued(o, s);
         callsAtQueue_ = gl_.calls().size();
     }
     void Visit() { holder_->visit(eng::MatrixStack::top(eng::MatrixMode::Projection)); }
@@ -67,7 +82,6 @@ protected:
     RenderContext* context_ = nullptr;
     CCMyParticleSystem* system_ = nullptr;
     eng::Node* holder_ = nullptr;
-    std::vector<std::vector<eng::V3F_C4B_T2F>> queued_;
     size_t callsAtQueue_ = 0;
 };
 
@@ -117,6 +131,56 @@ TEST_F(SystemNodeDrawingTest, HiddenOrUnforcedSystemsDrawNothingThroughTheNode) 
     system_->SetRenderGroupID(100);
     Visit();
     EXPECT_EQ(queued_.size(), 1u) << "groups 88-122 draw through the node";
+}
+
+// The same effect made for a game scene draws from its render group under the
+// scene camera's view.
+class GameScenePathTest : public EffectDrawingTest {
+protected:
+    void SetUp() override {
+        EffectDrawingTest::SetUp();
+        scene_ = CCGameScene::create();
+        scene_->retain();
+        scene_->getCamera()->setEye(1000, 500, eng::FrameDriver::kEyeDistance);
+        scene_->getCamera()->setCenter(1000, 500, 0);
+        system_ = CCMyParticleSystem::Create("glow", scene_);
+        system_->retain();
+        system_->setPosition(1000, 500);
+        system_->SetRenderGroupID(50);
+        auto* billboards = static_cast<CCBillboardParticleRenderer*>(system_->GetTechnique(0)->GetRender());
+        billboards->GetRenderBuffer()->setTexture(0, texture_, Rectangle{0, 0, 1, 1});
+        system_->update(0.1f);
+    }
+    void TearDown() override {
+        system_->removeFromParent();
+        system_->release();
+        scene_->release();
+        CCParticleDataManager::PurgeParticleDataMgr();
+        EffectDrawingTest::TearDown();
+    }
+
+    CCGameScene* scene_ = nullptr;
+    CCMyParticleSystem* system_ = nullptr;
+};
+
+TEST_F(GameScenePathTest, DrawsThroughItsGroupUnderTheSceneCamera) {
+    scene_->visit(eng::MatrixStack::top(eng::MatrixMode::Projection));
+    ASSERT_EQ(queued_.size(), 1u) << "drawn once, from group 50 and not through the system node";
+    const CCParticleTechnique* t = system_->GetTechnique(0);
+    const CCParticle* p = t->ActiveParticles().Front();
+    const eng::Mat4 mvp = eng::MatrixStack::centredOrtho({960, 640}) * scene_->getCamera()->viewMatrix() *
+                          t->GetWorldTransform() *
+                          eng::Mat4::translation(p->position.x + p->width / 2, p->position.y + p->height / 2);
+    EXPECT_NEAR(queued_[0][0].x, mvp.m[12], 1e-4);
+    EXPECT_NEAR(queued_[0][0].y, mvp.m[13], 1e-4);
+    // The system's world position sits under the camera: the frame's centre.
+    EXPECT_NEAR(queued_[0][0].x, (p->position.x + p->width / 2) / 480, 1e-3);
+    EXPECT_NEAR(queued_[0][0].y, (p->position.y + p->height / 2) / 320, 1e-3);
+
+    queued_.clear();
+    system_->SetForceDrawFromPs(true);
+    scene_->visit(eng::MatrixStack::top(eng::MatrixMode::Projection));
+    EXPECT_EQ(queued_.size(), 1u) << "force-draw: through the system node in group 11 only";
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 the fixture, written by the tables and by cspritetool, and the failures."""
 import os
 import shutil
+import struct
 import unittest
 
+import pictures
 import spritelib
 import hostlib
 from hostlib import START_BY_FRAME, exit_after, probe_main
@@ -155,14 +157,37 @@ scene:addChild(blender, 1)
 top:setPosition(489, 320)
 scene:addChild(top, 2)
 loginfo("NOBLENDER", tostring(CCSpritesBlender:create(nil, mask)))
-WAIT_FOR = {bg, mask, top}
+-- A background that changes colour every frame, through a second blender.
+local moving = CCSpriteUI:createWithResCSpriteLoader("/res/two.csprite", "two")
+scene:addChild(moving)
+moving:runAction(CCResSpriteAnimate:create("/res/two.csprite", "two"))
+local mask2 = CCSpriteUI:createWithResCSpriteLoader("/res/mask.png", "main")
+local blender2 = CCSpritesBlender:create(moving, mask2)
+blender2:setPosition(240, 320)
+scene:addChild(blender2, 1)
+WAIT_FOR = {bg, mask, top, moving, mask2}
 """, on_update=WAIT + exit_after(START_BY_FRAME + 45)))
+        two = spritelib.png(64, 32, lambda x, y: (0, 0, 255, 255) if x < 32 else (0, 255, 0, 255))
+        frames = [{"left": left, "top": 0.0, "w": 32, "h": 32, "image": 0} for left in (0.0, 0.5)]
         self.write_res(world, {
             "bg.png": spritelib.png(32, 32, lambda x, y: (255, 0, 0, 255)),
             "mask.png": spritelib.png(32, 32, lambda x, y: (255, 255, 255, 128 if x < 16 else 255)),
             "top.png": spritelib.png(4, 4, lambda x, y: (0, 255, 0, 255)),
+            # Two frames of one step each (the run's fixed step is 10 ms).
+            "two.csprite": spritelib.write_csprite(0, [(two, None)], [{"name": "two", "unit": 10, "frames": frames}],
+                                                   [], []),
         })
-        run, rows = self.captured(world)
+        later = world.path("later.png")
+        run, rows = self.captured(world, "--capture", "%d:%s" % (CAPTURE_FRAME + 1, later))
+        later_rows = hostlib.read_png(later)[2]
+        # Blue and green take turns from one frame to the next, each through the mask.
+        colours = []
+        for r in (rows, later_rows):
+            colour = r[320][249][:3]
+            self.assertIn(colour, [(0, 0, 255), (0, 255, 0)])
+            self.assertNear(r[320][230], tuple(v // 2 for v in colour), 2, "moving background at alpha 128")
+            colours.append(colour)
+        self.assertNotEqual(colours[0], colours[1])
         self.assertNear(rows[320][470], (128, 0, 0), 2, "mask alpha 128")
         self.assertEqual(rows[325][489][:3], (255, 0, 0))
         self.assertEqual(rows[319][489][:3], (0, 255, 0))  # the sprite above it draws over it
@@ -227,38 +252,110 @@ if not FILLED then local t = os.clock() + 0.01 while os.clock() < t do end end
         draws = {int(r[0]): int(r[1]) for r in rows if r and r[0].isdigit()}
         self.assertEqual(draws[CAPTURE_FRAME], 1, rows[-5:])
 
-    def test_a_failed_file_leaves_sprites_empty_and_ends_its_action(self):
-        folder = os.path.join(os.environ.get("TMPDIR", "/tmp"), "sprite-fail-%d" % os.getpid())
-        _, good = spritelib.build_fixture(folder)
-        shutil.rmtree(folder)
-        bad = b"TNEZ" + good[4:]
+    def test_pictures_by_content_show_exactly(self):
+        cases = pictures.cases()
+        files, shown = {}, []
+        for i, (name, data, grid) in enumerate(cases):
+            plain = "%s.%s" % (name, pictures.other_extension(name))
+            files[plain] = data
+            files[name + ".csprite"] = spritelib.write_csprite(0, [(data, None)], [{"name": "main", "frames": [
+                {"left": 0.0, "top": 0.0, "w": pictures.W, "h": pictures.H, "image": 0}]}], [], [])
+            shown += [(plain, 40 + 64 * i, 480, grid), (name + ".csprite", 40 + 64 * i, 240, grid)]
+        # Each picture scaled by 8 with nearest filtering: one flat 8 x 8 square per pixel.
         world = self.world(main=probe_main(on_start="""
 local scene = Scene.create()
 FrameDriver.shared():replaceScene(scene)
-S = CCSpriteUI:createWithResCSpriteLoader("/res/a.csprite", "walk")
-scene:addChild(S)
-T = CCSpriteUI:create()
-scene:addChild(T)
-A = CCResSpriteAnimate:create("/res/a.csprite", "walk")
-A:setAnimEndFuncId(function(name) loginfo("END", name) end)
-T:runAction(A)
-""", on_update="""
-if UPDATES >= %d and UPDATES <= %d then
-    local w, h = S:getContentSize()
-    local x, y, rw, rh = S:getTextureRect()
-    loginfo("FAIL", UPDATES, w, h, x, y, rw, rh, T:getRunningActionCount())
+WAIT_FOR = {}
+for _, spec in ipairs({%s}) do
+    local s = CCSpriteUI:createWithResCSpriteLoader("/res/" .. spec[1], "main")
+    s:setAliasTexParameters()
+    s:setScale(8)
+    s:setPosition(spec[2], spec[3])
+    scene:addChild(s)
+    WAIT_FOR[#WAIT_FOR + 1] = s
 end
-""" % (START_BY_FRAME, START_BY_FRAME + 6) + exit_after(START_BY_FRAME + 8)))
-        self.write_res(world, {"a.csprite": bad})
+""" % ", ".join('{"%s", %d, %d}' % (f, x, y) for f, x, y, _ in shown), on_update=WAIT + exit_after(START_BY_FRAME + 45)))
+        self.write_res(world, files)
+        run, rows = self.captured(world)
+        for name, cx, cy, grid in shown:
+            with self.subTest(name):
+                for py in range(pictures.H):
+                    for px in range(pictures.W):
+                        r, g, b, a = grid[py][px]
+                        got = rows[640 - (cy + 4 * pictures.H - 8 * py - 4)][cx - 4 * pictures.W + 8 * px + 4][:3]
+                        # Drawn over the black clear with the picture's alpha.
+                        want = tuple(round(v * a / 255) for v in (r, g, b))
+                        tolerance = 0 if a == 255 else 1
+                        self.assertNear(got, want, tolerance, "%s pixel (%d, %d)" % (name, px, py))
+
+    def test_a_failed_file_leaves_sprites_empty_and_ends_its_action(self):
+        folder = os.path.join(os.environ.get("TMPDIR", "/tmp"), "sprite-fail-%d" % os.getpid())
+        _, good = spritelib.build_fixture(folder)
+        pics = spritelib.fixture_pictures(folder)
+        shutil.rmtree(folder)
+        jpeg = pics["image1.jpg"]
+
+        def fixture(image0=pics["image0.png"], alpha0=pics["image0_alpha.png"], image1=jpeg):
+            return spritelib.fixture_bytes(dict(pics, **{"image0.png": image0, "image0_alpha.png": alpha0,
+                                                         "image1.jpg": image1}))
+        huge = pictures.png_declaring(100000, 100000)
+        refused = "csprite /res/%s.csprite refused: %s"
+        undecoded = "Csprite decode is not all suc! name is [/res/%s.csprite]"
+        # name: (bytes, the animation its action plays, the one error line)
+        cases = {
+            "magic": (b"TNEZ" + good[4:], "walk", refused % ("magic", "magic")),
+            "version": (good[:4] + struct.pack("<i", 3) + good[8:], "walk", refused % ("version", "version")),
+            "truncated": (fixture(image1=jpeg[:len(jpeg) // 2]), "icon", undecoded % "truncated"),
+            "corrupt": (fixture(image1=jpeg[:2] + bytes(12) + jpeg[14:]), "icon", undecoded % "corrupt"),
+            "sizes": (fixture(alpha0=spritelib.png(8, 8, lambda x, y: 255, grey=True)), "walk", undecoded % "sizes"),
+            "huge": (fixture(image1=huge), "icon", undecoded % "huge"),
+        }
+        world = self.world(main=probe_main(on_start="""
+local scene = Scene.create()
+FrameDriver.shared():replaceScene(scene)
+CASES = {}
+for _, spec in ipairs({%s}) do
+    local file = "/res/" .. spec[1] .. ".csprite"
+    local c = {name = spec[1], whole = CCSpriteUI:createWithResCSpriteLoader(file, "*"),
+               named = CCSpriteUI:createWithResCSpriteLoader(file, spec[2]), target = CCSpriteUI:create()}
+    scene:addChild(c.whole)
+    scene:addChild(c.named)
+    scene:addChild(c.target)
+    local a = CCResSpriteAnimate:create(file, spec[2])
+    a:setAnimEndFuncId(function(name) loginfo("END", spec[1], name) end)
+    c.target:runAction(a)
+    CASES[#CASES + 1] = c
+end
+""" % ", ".join('{"%s", "%s"}' % (name, anim) for name, (_, anim, _) in cases.items()), on_update="""
+for _, c in ipairs(CASES) do
+    local row = {}
+    for _, s in ipairs({c.whole, c.named}) do
+        local w, h = s:getContentSize()
+        local x, y, rw, rh = s:getTextureRect()
+        for _, v in ipairs({w, h, x, y, rw, rh}) do row[#row + 1] = v end
+    end
+    loginfo("FAIL", c.name, UPDATES, c.target:getRunningActionCount(), unpack(row))
+end
+""" + exit_after(START_BY_FRAME + 12)))
+        self.write_res(world, {name + ".csprite": data for name, (data, _, _) in cases.items()})
         run = world.run()
         self.assertCleanRun(run)
-        rows = run.lua("FAIL")
-        self.assertTrue(rows, run.describe())
-        for row in rows:
-            self.assertEqual(row[2:8], ["0", "0", "0", "0", "0", "0"], row)
-        self.assertEqual(rows[-1][8], "0")
         self.assertEqual(run.lua("END"), [])
-        self.assertEqual(len([t for t in run.texts("Error") if t == "csprite /res/a.csprite refused: magic"]), 1)
+        errors = run.texts("Error")
+        for name, (_, _, line) in cases.items():
+            with self.subTest(name):
+                rows = [r for r in run.lua("FAIL") if r[1] == name]
+                self.assertTrue(rows, run.describe())
+                for row in rows:
+                    self.assertEqual(row[4:], ["0"] * 12, row)
+                self.assertEqual(len([t for t in errors if t == line]), 1, errors)
+                self.assertEqual([t for t in errors if "/res/%s.csprite" % name in t], [line])
+                # The action leaves its target within 3 frames of the failure being logged.
+                failed_at = next(i for i, l in enumerate(run.log) if l.text == line)
+                after = [int(l.text.split("\t")[3]) for l in run.log[failed_at:]
+                         if l.text.startswith("FAIL\t%s\t" % name)]
+                self.assertIn(0, after[:3], after)
+                self.assertEqual(set(after[after.index(0):]), {0})
 
 
 if __name__ == "__main__":

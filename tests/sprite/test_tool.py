@@ -5,6 +5,7 @@ import struct
 import tempfile
 import unittest
 
+import pictures
 import spritelib
 from spritelib import tool
 from hostlib import read_png
@@ -85,43 +86,60 @@ class ToolTest(unittest.TestCase):
                 for c in range(3):
                     self.assertLessEqual(abs(got[c] - want[c]), 3, (x, y, got, want))
 
-    def test_pictures_by_content_decode_exactly(self):
-        pixels = [[((x * 40) % 256, (y * 60) % 256, 100, 255 - 10 * x) for x in range(5)] for y in range(3)]
+    def extract_rgba(self, name, images):
+        """Builds a packed sprite of the given manifest images; the decoded RGBA rows of each."""
+        with open(self.path(name + ".json"), "w") as f:
+            json.dump({"images": images, "animations": []}, f)
+        sprite = self.path(name + ".csprite")
+        result = tool("build", sprite, self.path(name + ".json"))
+        self.assertEqual(result.returncode, 0, result.stderr)
+        out = self.path("x-" + name)
+        result = tool("extract", "--rgba", sprite, out)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return [read_png(os.path.join(out, "image%d.rgba.png" % i))[2] for i in range(len(images))]
 
-        def tga(kind, bits, top_first):
-            header = struct.pack("<BBBHHBHHHHBB", 0, 0, kind, 0, 0, 0, 0, 0, 5, 3, bits, (0x20 if top_first else 0) | (8 if bits == 32 else 0))
-            rows = pixels if top_first else pixels[::-1]
-            body = bytearray()
-            for row in rows:
-                packed = b"".join(bytes([p[2], p[1], p[0]] + ([p[3]] if bits == 32 else [])) for p in row)
-                if kind == 10:  # raw packets of one row each
-                    body += bytes([len(row) - 1]) + packed
-                else:
-                    body += packed
-            return header + bytes(body)
-        cases = {
-            "png-rgba": spritelib.png(5, 3, lambda x, y: pixels[y][x]),
-            "tga2-24-bottom": tga(2, 24, False),
-            "tga2-32-top": tga(2, 32, True),
-            "tga10-32-bottom": tga(10, 32, False),
+    def test_pictures_by_content_decode_exactly(self):
+        cases = pictures.cases()
+        # Every picture stored under another format's extension: the content decides.
+        files = [{"color": os.path.basename(self.write("%s.%s" % (name, pictures.other_extension(name)), data))}
+                 for name, data, _ in cases]
+        flat = (40, 160, 200)
+        spritelib.jpeg(self.path("flat.png"), 8, 8, flat)
+        files.append({"color": "flat.png"})
+        decoded = self.extract_rgba("all", files)
+        for (name, _, grid), rows in zip(cases, decoded):
+            with self.subTest(name):
+                self.assertEqual(rows, grid)
+        for row in decoded[-1]:
+            for got in row:
+                self.assertEqual(got[3], 255)
+                for c in range(3):
+                    self.assertLessEqual(abs(got[c] - flat[c]), 3, got)
+
+    def test_an_alpha_picture_gives_its_grey_value_or_luma(self):
+        colour = self.write("colour.png", pictures.png(2))
+        alphas = {
+            "grey": (pictures.png(0, grid=pictures.grey(pictures.REFERENCE)), pictures.grey_value),
+            "rgb": (pictures.tga(2, 24, True), lambda p: int(0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2] + 0.5)),
         }
+        for name, (data, alpha_of) in alphas.items():
+            with self.subTest(name):
+                alpha = self.write("alpha-%s.tiff" % name, data)
+                rows = self.extract_rgba("alpha-" + name, [{"color": os.path.basename(colour),
+                                                            "alpha": os.path.basename(alpha)}])[0]
+                want = [[p[:3] + (alpha_of(p),) for p in row] for row in pictures.REFERENCE]
+                self.assertEqual(rows, want)
+
+    def test_short_or_unknown_picture_bytes_are_refused(self):
+        cases = {"seven": pictures.png(6)[:7], "eight": pictures.png(6)[:8], "words": b"GIF89a is not ours at all"}
         for name, data in cases.items():
             with self.subTest(name):
-                # Stored under another format's extension: the content decides.
-                colour = self.write(name + ".jpg", data)
+                self.write(name + ".png", data)
                 with open(self.path(name + ".json"), "w") as f:
-                    json.dump({"images": [{"color": os.path.basename(colour)}], "animations": []}, f)
-                sprite = self.path(name + ".csprite")
-                self.assertEqual(tool("build", sprite, self.path(name + ".json")).returncode, 0)
-                out = self.path("x-" + name)
-                result = tool("extract", "--rgba", sprite, out)
-                self.assertEqual(result.returncode, 0, result.stderr)
-                _, _, rows = read_png(os.path.join(out, "image0.rgba.png"))
-                alpha = not name.endswith("24-bottom")
-                for y in range(3):
-                    for x in range(5):
-                        want = pixels[y][x][:3] + ((pixels[y][x][3] if alpha else 255),)
-                        self.assertEqual(rows[y][x], want, (name, x, y))
+                    json.dump({"images": [{"color": name + ".png"}], "animations": []}, f)
+                result = tool("build", self.path(name + ".csprite"), self.path(name + ".json"))
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn("images[0].color", result.stderr)
 
     def test_bad_manifests_name_the_entry(self):
         spritelib.fixture_pictures(self.path("src"))

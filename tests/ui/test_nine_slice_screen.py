@@ -5,11 +5,9 @@ import os
 import sys
 import unittest
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "host"))
-sys.path.insert(0, os.path.join(HERE, "..", "sprite"))
-import hostlib  # noqa: E402
-import spritelib  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import uilib  # noqa: E402
+from uilib import hostlib  # noqa: E402
 
 BLOCKS = [[(255, 0, 0), (0, 255, 0), (0, 0, 255)],
           [(255, 255, 0), (0, 255, 255), (255, 0, 255)],
@@ -24,34 +22,19 @@ SHOW = """
     NINE:setPosition(480, 320)
     scene:addChild(NINE)
 """
-# Frames run on a virtual clock while the picture decodes in real time: each
-# Update waits a little until it is in, then the capture comes 5 frames later.
-WAIT = """
-    if NINE and not SHOWN then
-        if NINE:isSourceLoaded() then
-            SHOWN = UPDATES
-            loginfo("SHOWN", UPDATES, NINE:getContentSize())
-        else
-            local t = os.clock() + 0.01
-            while os.clock() < t do end
-        end
-    end
-    if UPDATES == 60 then ExitGame() end
-"""
+WAIT = uilib.wait_until("NINE:isSourceLoaded()", then='loginfo("SIZE", NINE:getContentSize())')
 
 
 class NineSliceScreenTest(hostlib.HostCase):
     def test_corners_keep_their_size(self):
         world = self.world(main=hostlib.probe_main(on_start=SHOW, on_update=WAIT))
-        os.makedirs(os.path.join(world.root, "res"))
-        with open(os.path.join(world.root, "res", "blocks.png"), "wb") as f:
-            f.write(spritelib.png(90, 90, lambda x, y: BLOCKS[y // 30][x // 30] + (255,)))
+        uilib.write_picture(world, "blocks.png", 90, 90, lambda x, y: BLOCKS[y // 30][x // 30] + (255,))
         png = world.path("frame.png")
         run = world.run("--size", "960x640", "--capture", "start+50:" + png)
         self.assertCleanRun(run)
         shown = run.lua("SHOWN")
         self.assertTrue(shown and int(shown[0][1]) < 40, run.describe())
-        self.assertEqual(shown[0][2:], ["200", "100"])
+        self.assertEqual(run.lua("SIZE")[0][1:], ["200", "100"])
         _, _, rows = hostlib.read_png(png)
         # The box covers columns 380-579 and rows 270-369; points 3 pixels or
         # more inside each block.

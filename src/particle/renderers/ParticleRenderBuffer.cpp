@@ -40,6 +40,15 @@ CCParticleRenderBuffer::CCParticleRenderBuffer(bool ownIndices) : ownIndices_(ow
 
 CCParticleRenderBuffer::~CCParticleRenderBuffer() = default;
 
+CCParticleRenderBuffer* CCParticleRenderBuffer::Ensure(std::unique_ptr<CCParticleRenderBuffer>& slot, bool ownIndices,
+                                                       bool inTemplate, int materialType) {
+    if (!slot && !inTemplate) {
+        slot = std::make_unique<CCParticleRenderBuffer>(ownIndices);
+        slot->SetMaterialType(materialType);
+    }
+    return slot.get();
+}
+
 void CCParticleRenderBuffer::SetMaterialType(int type) {
     if (type == materialType_) return;
     materialType_ = type;

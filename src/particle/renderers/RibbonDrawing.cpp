@@ -6,20 +6,8 @@
 #include "particle/ParticleTechnique.h"
 #include "particle/renderers/RibbonRenderer.h"
 
-namespace {
-
-uint8_t Byte(float c) {
-    return static_cast<uint8_t>(std::clamp(c, 0.f, 1.f) * 255.f);
-}
-
-}  // namespace
-
 CCParticleRenderBuffer* CCRibbonParticleRenderer::GetRenderBuffer() {
-    if (!buffer_ && !InTemplate()) {
-        buffer_ = std::make_unique<CCParticleRenderBuffer>(true);
-        buffer_->SetMaterialType(GetMaterialType());
-    }
-    return buffer_.get();
+    return CCParticleRenderBuffer::Ensure(buffer_, true, InTemplate(), GetMaterialType());
 }
 
 void CCRibbonParticleRenderer::SetMaterialTexture(const char* name) {
@@ -128,7 +116,8 @@ void CCRibbonParticleRenderer::Build(float dt) {
             }
             const CCVec3 offset = side * (e.width * 0.5f);
             const CCVec3 a = e.position - offset, b = e.position + offset;
-            const uint8_t r = Byte(e.colour.r), g = Byte(e.colour.g), bl = Byte(e.colour.b), al = Byte(e.colour.a);
+            const uint8_t r = ParticleColourByte(e.colour.r), g = ParticleColourByte(e.colour.g);
+            const uint8_t bl = ParticleColourByte(e.colour.b), al = ParticleColourByte(e.colour.a);
             v[vertices] = eng::V3F_C4B_T2F{a.x, a.y, a.z, r, g, bl, al, e.ua, e.va};
             v[vertices + 1] = eng::V3F_C4B_T2F{b.x, b.y, b.z, r, g, bl, al, e.ub, e.vb};
             vertices += 2;

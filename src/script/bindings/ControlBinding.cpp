@@ -5,6 +5,7 @@
 
 #include "diag/Log.h"
 #include "eng/ControlBase.h"
+#include "eng/InputBox.h"
 #include "script/ScriptObjects.h"
 #include "script/ScriptRegistry.h"
 #include "script/bindings/BindingHelpers.h"
@@ -198,6 +199,12 @@ int w_CCControlSpriteButton_setIsSyncSizeWithSprite(lua_State* L) {
     return 0;
 }
 
+template <void (CCControlSpriteButton::*Change)()>
+int ShadeCall(lua_State* L) {
+    if (auto* self = Button(L, "CCControlSpriteButton:ToGray/UnGray/ToRed/UnRed")) (self->*Change)();
+    return 0;
+}
+
 int w_CCControlSpriteButton_getTitleLabel(lua_State* L) {
     auto* self = Button(L, "CCControlSpriteButton:getTitleLabel");
     return self ? PushMade(L, self->getTitleLabel()) : 0;
@@ -334,11 +341,66 @@ int w_CCScale9SpriteUI_isSourceLoaded(lua_State* L) {
     return 1;
 }
 
+// --- InputBox ---
+
+eng::InputBox* Box(lua_State* L, const char* function) {
+    auto* self = ToScriptObjectAs<eng::InputBox>(L, 1);
+    if (!self) CCLog(3, "%s bad argument: an edit box expected", function);
+    return self;
+}
+
+int w_InputBox_create(lua_State* L) {
+    const int first = FirstArgument(L);
+    if (!IsNumberArgument(L, first) || !IsNumberArgument(L, first + 1) || lua_tonumber(L, first) < 0 ||
+        lua_tonumber(L, first + 1) < 0)
+        return RefuseCall(L, "InputBox:create", "a width and a height expected");
+    return PushMade(L, eng::InputBox::create(static_cast<float>(lua_tonumber(L, first)),
+                                             static_cast<float>(lua_tonumber(L, first + 1))));
+}
+
+int w_InputBox_registerEditBoxScriptHandler(lua_State* L) {
+    auto* self = Box(L, "InputBox:registerEditBoxScriptHandler");
+    if (!self) return 0;
+    if (!lua_isfunction(L, 2)) return RefuseCall(L, "InputBox:registerEditBoxScriptHandler", "a function expected");
+    self->registerEditBoxScriptHandler(ScriptRefFunction(L, 2));
+    return 0;
+}
+
+int w_InputBox_unregisterEditBoxScriptHandler(lua_State* L) {
+    if (auto* self = Box(L, "InputBox:unregisterEditBoxScriptHandler")) self->unregisterEditBoxScriptHandler();
+    return 0;
+}
+
+int w_InputBox_getText(lua_State* L) {
+    auto* self = Box(L, "InputBox:getText");
+    if (!self) return 0;
+    lua_pushlstring(L, self->getText().data(), self->getText().size());
+    return 1;
+}
+
+int w_InputBox_setText(lua_State* L) {
+    auto* self = Box(L, "InputBox:setText");
+    size_t length = 0;
+    const char* text = StringArgument(L, 2, &length);
+    if (!self) return 0;
+    if (!text) return RefuseCall(L, "InputBox:setText", "a string expected");
+    self->setText(std::string(text, length));
+    return 0;
+}
+
+int w_InputBox_setMaxLength(lua_State* L) {
+    auto* self = Box(L, "InputBox:setMaxLength");
+    if (!self) return 0;
+    if (!IsNumberArgument(L, 2)) return RefuseCall(L, "InputBox:setMaxLength", "a number of characters expected");
+    self->setMaxLength(IntArgument(L, 2, 0));
+    return 0;
+}
+
 }  // namespace
 
 void OpenControlBinding(lua_State* L) {
     for (const char* type : {"Node", "ControlBase", "CCControlPanel", "CCControlSpriteButton", "CCControlCheckButton",
-                             "CCControlRadioButton", "CCScale9SpriteUI", "CCControlClipper"}) tolua_usertype(L, type);
+                             "CCControlRadioButton", "CCScale9SpriteUI", "CCControlClipper", "InputBox"}) tolua_usertype(L, type);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
     RegisterClass(L, "ControlBase", "Node",
@@ -354,6 +416,13 @@ void OpenControlBinding(lua_State* L) {
                    {"setContentSize", w_Control_setContentSize},
                    {"getContentSize", w_Control_getContentSize}});
     RegisterClass(L, "CCControlPanel", "ControlBase", {{"create", w_CCControlPanel_create}});
+    RegisterClass(L, "InputBox", "ControlBase",
+                  {{"create", w_InputBox_create},
+                   {"registerEditBoxScriptHandler", w_InputBox_registerEditBoxScriptHandler},
+                   {"unregisterEditBoxScriptHandler", w_InputBox_unregisterEditBoxScriptHandler},
+                   {"getText", w_InputBox_getText},
+                   {"setText", w_InputBox_setText},
+                   {"setMaxLength", w_InputBox_setMaxLength}});
     RegisterClass(L, "CCControlClipper", "ControlBase",
                   {{"create", w_CCControlClipper_create}, {"getViewRect", w_CCControlClipper_getViewRect}});
     RegisterClass(L, "CCControlSpriteButton", "ControlBase",
@@ -364,7 +433,11 @@ void OpenControlBinding(lua_State* L) {
                    {"setPreferredSize", w_CCControlSpriteButton_setPreferredSize},
                    {"setMargins", w_CCControlSpriteButton_setMargins},
                    {"setIsSyncSizeWithSprite", w_CCControlSpriteButton_setIsSyncSizeWithSprite},
-                   {"getTitleLabel", w_CCControlSpriteButton_getTitleLabel}});
+                   {"getTitleLabel", w_CCControlSpriteButton_getTitleLabel},
+                   {"ToGray", ShadeCall<&CCControlSpriteButton::ToGray>},
+                   {"UnGray", ShadeCall<&CCControlSpriteButton::UnGray>},
+                   {"ToRed", ShadeCall<&CCControlSpriteButton::ToRed>},
+                   {"UnRed", ShadeCall<&CCControlSpriteButton::UnRed>}});
     RegisterClass(L, "CCControlCheckButton", "CCControlSpriteButton", {{"create", w_CCControlCheckButton_create}});
     RegisterClass(L, "CCControlRadioButton", "CCControlCheckButton",
                   {{"create", w_CCControlRadioButton_create},
