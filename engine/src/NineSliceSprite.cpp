@@ -169,7 +169,7 @@ void NineSliceSprite::updatePositions() {
 }
 
 void NineSliceSprite::visit(const Mat4& parentTransform) {
-    if (dirty_) updatePositions();
+    updatePositionsIfDirty();
     Node::visit(parentTransform);
 }
 

@@ -304,6 +304,28 @@ start+13 touch-end 0 200 600
         # The full box takes nothing more, so no 8; a tap elsewhere ends the editing.
         self.assertEqual([e for n, e, _, _ in boxes if n == "short"], [1, 2, 6, 7, 3, 4])
 
+    def test_slider_follows_the_touch_along_its_track(self):
+        setup = """
+    WATCH = {}
+    local slider = SliderBar:create(ColorLayer.create(80, 80, 80, 255, 200, 20),
+                                    ColorLayer.create(0, 200, 0, 255, 200, 20),
+                                    ColorLayer.create(255, 255, 255, 255, 20, 20))
+    slider:setPosition(480, 320)
+    SCENE:addChild(slider)
+    slider:setEventHandler(256, LOGGER("slider"))
+    SLIDER = slider
+    ON_EVENT = function() loginfo("VALUE", string.format("%.3f", SLIDER:getValue()), SLIDER:getContentSize()) end
+"""
+        run, events, _, _ = self.run_controls(setup, """\
+start+2 touch-begin 0 530 320   # three quarters along the 200-point track
+start+3 touch-end 0 530 320
+start+4 touch-begin 0 530 320   # the same value: no event
+start+5 touch-move 0 900 320    # past the end: 1
+start+6 touch-end 0 900 320
+""", 10, "--dpi", "160")
+        self.assertEqual(run.lua("VALUE"), [["VALUE", "0.750", "200", "20"], ["VALUE", "1.000", "200", "20"]])
+        self.assertEvents(events, "slider", [(256, 2), (256, 5)])
+
     def test_unregistered_edit_box_handler_is_released(self):
         setup = """
     WATCH = {}

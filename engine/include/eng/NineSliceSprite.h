@@ -43,6 +43,10 @@ public:
     // 0-8 in Piece order; null until built.
     Sprite* piece(int index) const;
     bool positionsDirty() const { return dirty_; }
+    // The position pass the next draw would run, now (nothing when not dirty).
+    void updatePositionsIfDirty() {
+        if (dirty_) updatePositions();
+    }
     // Position passes of every nine-slice sprite so far (a pass runs at the
     // first draw after a change).
     static uint64_t totalPositionPasses();

@@ -6,6 +6,7 @@
 #include "diag/Log.h"
 #include "eng/ControlBase.h"
 #include "eng/InputBox.h"
+#include "eng/SliderBar.h"
 #include "script/ScriptObjects.h"
 #include "script/ScriptRegistry.h"
 #include "script/bindings/BindingHelpers.h"
@@ -396,11 +397,37 @@ int w_InputBox_setMaxLength(lua_State* L) {
     return 0;
 }
 
+// --- SliderBar ---
+
+int w_SliderBar_create(lua_State* L) {
+    const int first = FirstArgument(L);
+    auto* track = ToScriptObjectAs<eng::Node>(L, first);
+    auto* progress = ToScriptObjectAs<eng::Node>(L, first + 1);
+    auto* thumb = ToScriptObjectAs<eng::Node>(L, first + 2);
+    if (!track || !progress || !thumb) return RefuseCall(L, "SliderBar:create", "a track, a progress and a thumb node expected");
+    return PushMade(L, eng::SliderBar::create(track, progress, thumb));
+}
+
+template <void (eng::SliderBar::*Set)(float)>
+int SliderSetter(lua_State* L) {
+    auto* self = ToScriptObjectAs<eng::SliderBar>(L, 1);
+    if (!self || !IsNumberArgument(L, 2)) return RefuseCall(L, "SliderBar:setValue/setMinimumValue/setMaximumValue", "a slider and a number expected");
+    (self->*Set)(static_cast<float>(lua_tonumber(L, 2)));
+    return 0;
+}
+
+int w_SliderBar_getValue(lua_State* L) {
+    auto* self = ToScriptObjectAs<eng::SliderBar>(L, 1);
+    if (!self) return RefuseCall(L, "SliderBar:getValue", "a slider expected");
+    lua_pushnumber(L, self->getValue());
+    return 1;
+}
+
 }  // namespace
 
 void OpenControlBinding(lua_State* L) {
     for (const char* type : {"Node", "ControlBase", "CCControlPanel", "CCControlSpriteButton", "CCControlCheckButton",
-                             "CCControlRadioButton", "CCScale9SpriteUI", "CCControlClipper", "InputBox"}) tolua_usertype(L, type);
+                             "CCControlRadioButton", "CCScale9SpriteUI", "CCControlClipper", "InputBox", "SliderBar"}) tolua_usertype(L, type);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
     RegisterClass(L, "ControlBase", "Node",
@@ -416,6 +443,12 @@ void OpenControlBinding(lua_State* L) {
                    {"setContentSize", w_Control_setContentSize},
                    {"getContentSize", w_Control_getContentSize}});
     RegisterClass(L, "CCControlPanel", "ControlBase", {{"create", w_CCControlPanel_create}});
+    RegisterClass(L, "SliderBar", "ControlBase",
+                  {{"create", w_SliderBar_create},
+                   {"setValue", SliderSetter<&eng::SliderBar::setValue>},
+                   {"getValue", w_SliderBar_getValue},
+                   {"setMinimumValue", SliderSetter<&eng::SliderBar::setMinimumValue>},
+                   {"setMaximumValue", SliderSetter<&eng::SliderBar::setMaximumValue>}});
     RegisterClass(L, "InputBox", "ControlBase",
                   {{"create", w_InputBox_create},
                    {"registerEditBoxScriptHandler", w_InputBox_registerEditBoxScriptHandler},
