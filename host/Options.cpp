@@ -70,6 +70,7 @@ bool IsValued(const std::string& name) {
         "--dpi",    "--root",   "--cache",      "--assets",       "--size",   "--screen-report", "--inches",
         "--fixed-step",             "--clock-start-us", "--frames", "--timeout-ms",  "--events",
         "--capture", "--record",    "--render-stats", "--wifi",   "--on-fatal",      "--font-dir",
+        "--label-metrics",
     };
     for (const char* valued : kValued) {
         if (name == valued) return true;
@@ -102,6 +103,8 @@ std::string UsageText() {
            "  --render-stats FILE   write '<frame>\\t<draws>\\t<GL calls>\\t<objects>' per frame\n"
            "  --wifi 0|1            what isWifiConnected answers (default 1)\n"
            "  --font-dir DIR        a folder of font files searched first (repeatable)\n"
+           "  --label-metrics K     every character is K x the font size wide and the size high,\n"
+           "                        drawn as a filled box (0: real glyphs, the default)\n"
            "  --on-fatal exit|wait  on a start that cannot go on: end with exit 3 (default) or wait\n"
            "  --no-script-print     print() in scripts does nothing, as on a phone\n"
            "  --window              play in a window on the desktop's display (SDL2)\n"
@@ -206,6 +209,9 @@ ParseResult ParseOptions(int argc, char** argv, HostOptions* options, std::strin
         } else if (name == "--font-dir") {
             if (value.empty()) return bad("expected a directory");
             options->fontDirs.push_back(value);
+        } else if (name == "--label-metrics") {
+            if (!ParseNumber(value, &options->labelMetrics) || options->labelMetrics < 0 || options->labelMetrics > 64)
+                return bad("expected a number from 0 to 64");
         } else if (name == "--wifi") {
             if (value != "0" && value != "1") return bad("expected 0 or 1");
             options->wifi = value == "1";

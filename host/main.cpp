@@ -257,6 +257,7 @@ int main(int argc, char** argv) {
         if (!fs::is_directory(dir, missing)) return CannotStart("font folder " + dir + " does not exist");
         eng::FontLibrary::shared().addFontDir(dir);
     }
+    eng::FontLibrary::shared().setFixedMetrics(static_cast<float>(options.labelMetrics));
 
     RecordFile record;
     if (!options.recordFile.empty() && !record.Open(options.recordFile))
