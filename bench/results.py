@@ -72,6 +72,20 @@ for coherent, workload in ((0, "jumps 5 %"), (1, "coherent, jumps 1 %")):
                              "bench_sweep_and_prune", "BM_Frame_ArraySAP/" + args, peer + "/" + args, "speed",
                              target))
 
+for blocked in (20, 35):
+    grid = "size:256/blocked%%:%d" % blocked
+    ROWS.append(("A* full searches, 256² grid, %d %% blocked, vs textbook heap" % blocked, "bench_astar",
+                 "BM_Reachable_AStarFindPath/" + grid, "BM_Reachable_Textbook/" + grid, "speed", 1.0))
+    ROWS.append(("A* repeats of a cached failure, 256² grid, %d %% blocked, vs textbook repeats" % blocked,
+                 "bench_astar", "BM_UnreachableRepeat_AStarFindPath/%s/iterations:20/manual_time" % grid,
+                 "BM_UnreachableRepeat_Textbook/%s/iterations:20/manual_time" % grid, "speed", 1.0))
+ROWS += [
+    ("Resource objects: update releasing 1,000 of 10,000 vs multimap walk with unload", "bench_resobj_update",
+     "BM_ManagerUpdateWithDueReleases/0/manual_time", "BM_PlainMultimapWalk/0/manual_time", "time", 2.0),
+    ("HttpRequester, 4 KiB files on one connection, vs libcurl (wall clock)", "bench_http_client",
+     "BM_Requester_Small/min_time:1.000/real_time", "BM_Curl_Small/min_time:1.000/real_time", "speed", 1.0),
+]
+
 # The quick form keeps the larger programs to their smaller cases.
 QUICK_FILTERS = {
     "bench_astar": "size:256/",
