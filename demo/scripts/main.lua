@@ -1,20 +1,20 @@
--- The demo game: a dark blue stage with an amber block (and a pale block riding
--- on it) that sweeps left and right and bobs up and down, and a hero (a packed
--- sprite played by its walk animation) walking to and fro with an outline and a
--- trail behind it, damage numbers rising from its head; the outlined title and
--- the subtitle come from the language file, and the server's greeting shows as
--- a badge. The game ends itself after a few seconds.
+-- The demo game: a game scene over a small map (grass, sand, a stone slab and
+-- a pond) with a hero (a packed sprite played by its walk animation) walking to and fro along the map's way with an outline and a
+-- trail behind it, damage numbers rising from its head, the camera following
+-- it; the outlined title and the subtitle come from the language file, and the
+-- server's greeting shows as a badge, both fixed on screen. The game ends
+-- itself after a few seconds.
 local RUN_SECONDS = 3
-local STAGE, AMBER, PALE = { 20, 30, 80 }, { 240, 170, 40 }, { 250, 240, 200 }
 local demo = {}
 local net = require("net")
+local field = require("field")
 -- Places in design points from the bottom-left of the 960 x 640 design.
 local HERO_AT, BADGE_AT = { 480, 280 }, { 816, 512 }
 local TITLE, SUBTITLE = { 255, 220, 120 }, { 200, 210, 255 }
 -- The hero's outline, in a colour nothing else on the stage has, and the title's.
 local HERO_OUTLINE, TITLE_OUTLINE = { 0, 255, 255 }, { 90, 40, 0 }
--- The hero walks between these x, at this many points a second.
-local WALK_FROM, WALK_TO, WALK_SPEED = 300, 660, 240
+-- The hero walks the map's way at this many points a second.
+local WALK_SPEED = 240
 local DIGITS = "/res/sprites/digits.csprite"
 
 -- A damage number rises from the hero's head; the one before it goes.
@@ -31,26 +31,20 @@ function Start()
     demo.width, demo.height = width, height
     demo.startedAt = Status.NowTime
 
-    local scene = Scene.create()
-    scene:addChild(ColorLayer.create(STAGE[1], STAGE[2], STAGE[3], 255), 0)
-
-    local bw, bh = width / 4, height / 4
-    local rider = systool.colorRect(PALE, bw / 3, bh / 3, AMBER)
-    demo.mover = systool.colorRect(AMBER, bw, bh, STAGE, { { rider, bw / 2, bh / 2 } })
-    scene:addChild(demo.mover, 1, 7)
-    -- Above everything else: the damage numbers.
+    local scene = field.create(width, height)
+    -- Above the hero: the damage numbers.
     demo.overlay = Node.create()
-    scene:addChild(demo.overlay, 5)
+    field.addWorld(demo.overlay, 5)
 
     -- The title and subtitle come from the language file.
     local title = CCLabelFTC:create("", "wqy-microhei", 40)
     title:setFontFillColor(TITLE[1], TITLE[2], TITLE[3])
     title:setPosition(width * 0.35, height * 0.85)
-    scene:addChild(title, 6)
+    field.addFixed(title, 6)
     local subtitle = CCLabelFTC:create("", "DejaVuSans", 20)
     subtitle:setFontFillColor(SUBTITLE[1], SUBTITLE[2], SUBTITLE[3])
     subtitle:setPosition(width * 0.35, height * 0.85 - 34)
-    scene:addChild(subtitle, 6)
+    field.addFixed(subtitle, 6)
     local lm = CCLanguageManager:sharedInstance()
     lm:loadLanguageFile("/res/lang/demo.xml", function(ok)
         loginfo("demo: language file", tostring(ok))
@@ -62,8 +56,8 @@ function Start()
     -- The hero's animation loops over four frames while Update walks it to and
     -- fro; it wears an outline and leaves fading copies behind.
     demo.hero = CCSpriteUI:create()
-    demo.hero:setPosition(HERO_AT[1], HERO_AT[2])
-    scene:addChild(demo.hero, 3)
+    demo.hero:setPosition(field.walk(0))
+    field.addWorld(demo.hero, 3)
     demo.hero:runAction(CCResSpriteAnimate:create("/res/sprites/hero.csprite", "walk"))
     local outline = CCActionStroke:create(demo.hero)
     outline:setStrokeColor(HERO_OUTLINE[1], HERO_OUTLINE[2], HERO_OUTLINE[3], 255)
@@ -84,9 +78,9 @@ function Start()
     net.start("demo", function(greeting)
         local badge = CCSpriteUI:createWithResCSpriteLoader("/res/sprites/badge.csprite", "badge")
         badge:setPosition(BADGE_AT[1], BADGE_AT[2])
-        scene:addChild(badge, 2)
+        field.addFixed(badge, 2)
         demo.greeting = greeting
-        demo.burst(badge, scene)
+        demo.burst(badge, scene:getRenderGroup(100))
     end)
 end
 
@@ -116,25 +110,24 @@ end
 function Update(now, elapse)
     net.update()
     local t = now - demo.startedAt
-    local x = systool.lerp(demo.width * 0.05, demo.width * 0.7, (math.sin(t * 2) + 1) / 2)
-    local y = demo.height * 0.4 + math.cos(t * 3) * demo.height * 0.2
-    demo.mover:setPosition(x, y)
-    -- To and fro at a steady pace; the damage numbers go with the hero.
-    local span = WALK_TO - WALK_FROM
-    local walked = (t * WALK_SPEED) % (2 * span)
-    local hx = walked < span and WALK_FROM + walked or WALK_TO - (walked - span)
-    demo.hero:setPosition(hx, HERO_AT[2])
-    demo.overlay:setPosition(hx - HERO_AT[1], 0)
+    -- To and fro along the way at a steady pace, from when the map has loaded;
+    -- the damage numbers and the camera go with the hero.
+    if field.way and not demo.walkingSince then demo.walkingSince = now end
+    local hx, hy = field.walk(demo.walkingSince and (now - demo.walkingSince) * WALK_SPEED or 0)
+    demo.hero:setPosition(hx, hy)
+    demo.overlay:setPosition(hx - HERO_AT[1], hy - HERO_AT[2])
+    field.follow(hx, hy)
     -- Once a second another damage number.
     if math.floor(t) > demo.hits then
         demo.hits = math.floor(t)
         showDamage(17 + demo.hits * 24)
     end
-    -- Where the hero is drawn, in frame pixels from the top-left (the frame is the design size).
-    local hx, hy = demo.hero:getPosition()
+    -- Where the hero is drawn, in frame pixels from the top-left, and where the camera looks.
+    local frame = FrameDriver.shared():getTotalFrames()
+    local fx, fy = field.toFrame(hx, hy)
     local hw, hh = demo.hero:getContentSize()
-    loginfo(string.format("demo: hero box %d %d %d %d %d", FrameDriver.shared():getTotalFrames(),
-        hx - hw / 2, demo.height - (hy + hh / 2), hx + hw / 2, demo.height - (hy - hh / 2)))
+    loginfo(string.format("demo: hero box %d %d %d %d %d", frame, fx - hw / 2, fy - hh / 2, fx + hw / 2, fy + hh / 2))
+    loginfo(string.format("demo: camera %d %d %d", frame, field.cx, field.cy))
     if t >= RUN_SECONDS and not demo.bursting and not demo.exiting then
         demo.exiting = true
         loginfo("demo: " .. (LanguageTable and LanguageTable.GOODBYE or "bye"))
@@ -144,6 +137,7 @@ end
 
 function Stop()
     net.stop()
+    field.release()
     loginfo("demo: stopped")
 end
 

@@ -58,6 +58,9 @@ void ColorLayer::draw(const Mat4& transform) {
 
     // Drawn at once, so what was queued before it must reach the target first.
     FlushPendingDraws();
+    if (RenderSink* sink = RenderSink::current()) {
+        if (!sink->applyClipForImmediateDraw()) return;
+    }
     fill->setUniformsForBuiltins(transform);
     fill->setUniform4f("u_color", color_.r / 255.0f, color_.g / 255.0f, color_.b / 255.0f, color_.a / 255.0f);
     // Straight (non-premultiplied) alpha.

@@ -212,8 +212,22 @@ Rect Node::getBoundingBoxInWorld() const {
     return Rect{minX, minY, maxX - minX, maxY - minY};
 }
 
+namespace {
+SpriteShade g_inheritedShade = SpriteShade::Normal;  // GL thread only
+}  // namespace
+
+SpriteShade Node::inheritedShade() {
+    return g_inheritedShade;
+}
+
 void Node::visit(const Mat4& parentTransform) {
     if (!visible_) return;
+    const SpriteShade outer = g_inheritedShade;
+    if (treeShade_ != SpriteShade::Normal) g_inheritedShade = treeShade_;
+    struct Restore {
+        SpriteShade shade;
+        ~Restore() { g_inheritedShade = shade; }
+    } restore{outer};
     const Mat4 local = nodeToParentTransform();
     const Mat4 transform = parentTransform * local;
     // The stack mirrors the transform for drawing code that reads it instead.

@@ -185,6 +185,10 @@ void Sprite::setShaderProgram(GLProgram* program) {
 }
 
 GLProgram* Sprite::getShaderProgram() {
+    // A shade of the subtree being drawn stands in for the normal program only.
+    const SpriteShade inherited = Node::inheritedShade();
+    if (!ownProgram_ && shade_ == SpriteShade::Normal && inherited != SpriteShade::Normal)
+        return ShaderCache::shared().programForKey(ShadeKey(inherited));
     if (!program_) {
         // Looked up once: the cache keeps its programs for the life of the process.
         program_ = ShaderCache::shared().programForKey(ShadeKey(shade_));

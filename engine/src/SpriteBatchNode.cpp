@@ -63,6 +63,7 @@ void SpriteBatchNode::setShaderProgram(GLProgram* program) {
     if (program) program->retain();
     if (program_) program_->release();
     program_ = program;
+    ownProgram_ = program != nullptr;
 }
 
 GLProgram* SpriteBatchNode::getShaderProgram() {
@@ -95,6 +96,11 @@ void SpriteBatchNode::visit(const Mat4& parentTransform) {
     if (!isVisible()) return;
     RenderSink* sink = RenderSink::current();
     GLProgram* program = getShaderProgram();
+    // Its own shade, else its subtree's, else the one it is drawn under.
+    SpriteShade shade = shade_ != SpriteShade::Normal ? shade_ : getTreeShade();
+    if (shade == SpriteShade::Normal) shade = Node::inheritedShade();
+    if (!ownProgram_ && shade != SpriteShade::Normal)
+        program = ShaderCache::shared().programForKey(shade == SpriteShade::Grey ? kShaderPositionGray : kShaderPositionRed);
     const Mat4 transform = parentTransform * nodeToParentTransform();
     quads_.resize(ownQuads_.size());
     for (size_t i = 0; i < ownQuads_.size(); ++i) Sprite::TransformQuad(transform, ownQuads_[i], &quads_[i]);

@@ -116,12 +116,17 @@ std::vector<TouchHandler*> TouchRouter::askingOrder() const {
         return order.at(a->touchNode()) > order.at(b->touchNode());
     });
     // Containers move ahead of the first handler inside them, outermost first.
+    std::vector<TouchHandler*> allContainers;
+    for (TouchHandler* handler : sorted) {
+        if (handler->isTouchContainer()) allContainers.push_back(handler);
+    }
+    if (allContainers.empty()) return sorted;
     std::vector<TouchHandler*> result;
     std::unordered_set<TouchHandler*> placed;
     for (TouchHandler* handler : sorted) {
         if (placed.count(handler)) continue;
         std::vector<TouchHandler*> containers;
-        for (TouchHandler* other : sorted) {
+        for (TouchHandler* other : allContainers) {
             if (other != handler && other->isTouchContainer() && !placed.count(other) &&
                 IsInside(handler->touchNode(), other->touchNode()))
                 containers.push_back(other);

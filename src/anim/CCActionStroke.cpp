@@ -70,8 +70,10 @@ void CCActionStroke::setOpacity(uint8_t opacity) {
     dirty_ = true;
 }
 
-std::vector<eng::Vec2> CCActionStroke::offsets(float w) const {
-    return {{-w, w}, {0, w}, {w, w}, {w, 0}, {w, -w}, {0, -w}, {-w, -w}, {-w, 0}};
+int CCActionStroke::offsets(float w, eng::Vec2 out[kMaxCopies]) const {
+    const eng::Vec2 around[] = {{-w, w}, {0, w}, {w, w}, {w, 0}, {w, -w}, {0, -w}, {-w, -w}, {-w, 0}};
+    std::copy(std::begin(around), std::end(around), out);
+    return 8;
 }
 
 void CCActionStroke::step(float) {
@@ -106,13 +108,14 @@ void CCActionStroke::stepSprite(eng::Sprite* sprite) {
 
     const float share = opacity_ / 255.0f;
     const auto alpha = static_cast<uint8_t>(share * share * baseAlpha());
-    const std::vector<eng::Vec2> shifts = offsets(width_);
-    for (size_t i = 0; i < shifts.size(); ++i) {
+    eng::Vec2 shifts[kMaxCopies];
+    const int copies = offsets(width_, shifts);
+    for (int i = 0; i < copies; ++i) {
         eng::V3F_C4B_T2F_Quad quad = ShiftedQuad(sprite->getQuad(), shifts[i]);
         TintQuad(&quad, eng::Color4B{colour_.r, colour_.g, colour_.b, alpha});
-        effect_->updateQuad(quad, static_cast<int>(i));
+        effect_->updateQuad(quad, i);
     }
-    effect_->setQuadCount(static_cast<int>(shifts.size()));
+    effect_->setQuadCount(copies);
     AttachEffectNode(effect_, sprite, sprite->getContentSize(), z_);
     dirty_ = false;
     copiedRevision_ = revision;
@@ -127,8 +130,8 @@ void CCActionStroke::stepLabel(IEffectLabelTarget* label) {
     if (effect_ && !dirty_ && revision == copiedRevision_) return;
     const int glyphs = std::max(label->GetGlyphQuadCount(), 0);
     const eng::V3F_C4B_T2F_Quad* quads = label->GetGlyphQuads();
-    const std::vector<eng::Vec2> shifts = offsets(width_);
-    const int perGlyph = static_cast<int>(shifts.size());
+    eng::Vec2 shifts[kMaxCopies];
+    const int perGlyph = offsets(width_, shifts);
     // Sized to the glyphs of now: the text may have grown or shrunk since the last build.
     prepareEffectNode(texture, std::max(perGlyph * glyphs, 1));
     effect_->setShaderProgram(ShaderRegistry::programForKey(kGlyphCopyShader));
@@ -172,6 +175,8 @@ CCActionShadow* CCActionShadow::create(eng::Node* reference) {
     return action;
 }
 
-std::vector<eng::Vec2> CCActionShadow::offsets(float w) const {
-    return {{0, -w}, {w, 0}, {w, -w}};
+int CCActionShadow::offsets(float w, eng::Vec2 out[kMaxCopies]) const {
+    const eng::Vec2 downRight[] = {{0, -w}, {w, 0}, {w, -w}};
+    std::copy(std::begin(downRight), std::end(downRight), out);
+    return 3;
 }

@@ -3,7 +3,6 @@
 // through its glyph quads), drawn by a batch node under the target; and the
 // drop shadow, the same with three. Neither ends by itself.
 #include <cstdint>
-#include <vector>
 
 #include "anim/CCEffectAction.h"
 #include "eng/DrawTypes.h"
@@ -50,8 +49,9 @@ public:
 
 protected:
     explicit CCActionStroke(eng::Node* reference);
-    // Where the copies go, in order, for a width of w.
-    virtual std::vector<eng::Vec2> offsets(float w) const;
+    static constexpr int kMaxCopies = 8;
+    // Where the copies go, in order, for a width of w; how many there are.
+    virtual int offsets(float w, eng::Vec2 out[kMaxCopies]) const;
     virtual uint8_t baseAlpha() const { return 178; }
     // Quads held by a sprite's effect node.
     virtual int spriteCapacity() const { return 8; }
@@ -83,7 +83,7 @@ public:
 
 protected:
     explicit CCActionShadow(eng::Node* reference) : CCActionStroke(reference) {}
-    std::vector<eng::Vec2> offsets(float w) const override;
+    int offsets(float w, eng::Vec2 out[kMaxCopies]) const override;
     uint8_t baseAlpha() const override { return 127; }
     int spriteCapacity() const override { return 4; }
     CCActionStroke* makeCopy() const override { return create(GetReferenceNode()); }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/scene/CCGameScene.h"
 #include "diag/Log.h"
 #include "eng/FrameDriver.h"
 #include "particle/ParticleDataManager.h"
@@ -50,6 +51,7 @@ CCMyParticleSystem* CCMyParticleSystem::Create(const char* name, CCGameScene* sc
     system->createdByName_ = true;
     system->scene_ = scene;
     const std::string path = manager->GetScriptRootPath() + name + ".xml";
+    if (scene) scene->addToRenderGroup(system, kSystemRenderGroup, 0, 0);
     system->requestId_ = ResService::sharedResService()->RequestAsyncLoad(
         path.c_str(), new ParticleSystemLoader(system), kEffectLoadPriority, RES_REQUEST_LOCAL, RES_HTTP_RETRY_NONE, "");
     system->autorelease();
@@ -71,6 +73,7 @@ CCMyParticleSystem* CCMyParticleSystem::CopyData(CCMyParticleSystem* source, CCG
     system->scene_ = scene;
     system->CopyFrom(*source);
     system->loaded_ = true;
+    if (scene) scene->addToRenderGroup(system, kSystemRenderGroup, 0, 0);
     system->autorelease();
     return system;
 }
@@ -78,6 +81,7 @@ CCMyParticleSystem* CCMyParticleSystem::CopyData(CCMyParticleSystem* source, CCG
 void CCMyParticleSystem::CopyFrom(const CCMyParticleSystem& source) {
     DestroyAllTechniques();
     for (const CCParticleTechnique* technique : source.techniques_) technique->CopyAttributesTo(CreateTechnique());
+    PlaceTechniques();
     templateName_ = source.templateName_;
     elapsed_ = 0;
     loopTime_ = source.loopTime_;
@@ -169,7 +173,11 @@ int CCMyParticleSystem::GetIndexTechnique(const char* name) const {
 void CCMyParticleSystem::DestroyAllTechniques() {
     std::vector<CCParticleTechnique*> gone;
     gone.swap(techniques_);
-    for (CCParticleTechnique* technique : gone) technique->release();
+    for (CCParticleTechnique* technique : gone) {
+        // A technique placed in a render group must not outlive its system there.
+        if (technique->getParent()) technique->removeFromParent();
+        technique->release();
+    }
 }
 
 int CCMyParticleSystem::GetTotalNum() const {
@@ -265,7 +273,9 @@ void CCMyParticleSystem::UpdateWorldTransform() {
     if (worldGiven_) return;
     eng::Mat4 parentWorld;
     std::vector<const eng::Node*> chain;
-    for (const eng::Node* n = getParent(); n; n = n->getParent()) chain.push_back(n);
+    // A game scene is the world itself: its own transform (the camera's centring) is not part of it.
+    for (const eng::Node* n = getParent(); n && !dynamic_cast<const CCGameScene*>(n); n = n->getParent())
+        chain.push_back(n);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) parentWorld = parentWorld * (*it)->nodeToParentTransform();
     // The node's own place, clockwise rotation and scale, then the system's
     // rotation about z and its 3-D scale.
@@ -285,6 +295,7 @@ void CCMyParticleSystem::update(float dt) {
     // The play-end handler may release the system; it lives until this update ends.
     retain();
     UpdateWorldTransform();
+    RefreshCullBoxes();
     const float step = dt * scaleTime_;
     elapsed_ += step;
     if (!cycling_ && elapsed_ >= loopTime_) {

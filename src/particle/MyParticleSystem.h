@@ -87,9 +87,30 @@ public:
 
     // Moves the system under node (retained across the move); null logs.
     void AddToCustomCCNode(eng::Node* node);
-    void SetRenderGroupID(int id) { renderGroup_ = id; }
+    // Groups 88-122 switch the system's culling off; a new id places every technique again.
+    void SetRenderGroupID(int id);
     int GetRenderGroupID() const { return renderGroup_; }
+    static constexpr int kSystemRenderGroup = 11;  // where a scene's systems are added
+    static constexpr int kHolderTag = 8877;        // the node holding techniques in groups 89-121
+    // A technique's group: the system's for offsets -1 ... 1, else (system's + offset) mod 256.
+    int TechniqueRenderGroup(const CCParticleTechnique* technique) const;
+    // Adds every technique to its render group of the scene (nothing without a scene).
+    void PlaceTechniques();
+    // The culling box of the system node and of its techniques: "bound" around the world position.
+    void RefreshCullBoxes();
+    // Draws technique from its render group, when it is not drawn through the system node.
+    void DrawTechniqueFromScene(CCParticleTechnique* technique);
     void SetForceDrawFromPs(bool force) { forceDraw_ = force; }
+
+    // Drawing (SystemDrawing.cpp). Render groups whose techniques are drawn
+    // through the system node rather than through the scene.
+    static constexpr int kNodeDrawnGroupLow = 88, kNodeDrawnGroupHigh = 122;
+    // Visited as a node: draws the techniques meant to be drawn through it,
+    // by group offset from -2 to 2, file order within one offset.
+    void draw(const eng::Mat4& transform) override;
+    // Draws one technique: the view of what it is drawn in, depth test and
+    // writes off, the renderer's Draw.
+    void DrawTechnique(CCParticleTechnique* technique);
     bool IsForceDrawFromPs() const { return forceDraw_; }
     void SetZRotation(float radians) { zRotation_ = radians; }
     float GetZRotation() const { return zRotation_; }

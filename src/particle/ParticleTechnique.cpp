@@ -1,6 +1,7 @@
 #include "particle/ParticleTechnique.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -288,7 +289,13 @@ void CCParticleTechnique::Expire(float dt) {
         CCParticle* next = p->listNext;
         if (p->liveForever) {
             p->timeToLive -= dt;
-            if (p->timeToLive < 0) p->timeToLive = p->totalTimeToLive;
+            if (p->timeToLive < 0) {
+                // The overshoot carries into the next life, so a life of T restarts every T seconds
+                // whatever the step.
+                p->timeToLive = p->totalTimeToLive > 0
+                                    ? std::fmod(p->timeToLive, p->totalTimeToLive) + p->totalTimeToLive
+                                    : p->totalTimeToLive;
+            }
         } else if (dt > p->timeToLive) {
             if (!renderer_->FadeOutParticle(p, dt)) {
                 renderer_->ParticleExpired(p);

@@ -28,6 +28,21 @@ public:
     }
     void flush() override { RenderQueue::Instance()->flushTasks(); }
     void endFrame() override { RenderQueue::Instance()->endFrame(); }
+    void pushClip(const eng::Rect& rect) override {
+        RenderQueue::Instance()->pushScissorRect(Rectangle{rect.x, rect.y, rect.width, rect.height});
+    }
+    void popClip() override {
+        RenderQueue* queue = RenderQueue::Instance();
+        queue->flushTasks();
+        queue->popScissorRect();
+    }
+    bool applyClipForImmediateDraw() override {
+        bool empty = false;
+        const Rectangle* clip = RenderQueue::Instance()->currentScissorRect(&empty);
+        if (empty) return false;
+        RenderContext::Instance()->setScissor(clip);
+        return true;
+    }
 
 private:
     QuadRenderObject object_;

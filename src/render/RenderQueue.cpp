@@ -276,6 +276,16 @@ void RenderQueue::pushScissorRect(const Rectangle& rect) {
     stack_.push_back(static_cast<int>(rects_.size()) - 1);
 }
 
+const Rectangle* RenderQueue::currentScissorRect(bool* empty) const {
+    if (stack_.empty()) {
+        if (empty) *empty = false;
+        return nullptr;
+    }
+    const ClipRect& top = rects_[stack_.back()];
+    if (empty) *empty = top.empty;
+    return &top.rect;
+}
+
 void RenderQueue::popScissorRect() {
     if (stack_.empty()) {
         CCLog(1, "RenderQueue::popScissorRect: the scissor stack is empty");

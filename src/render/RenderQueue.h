@@ -52,6 +52,8 @@ public:
     // Pops; on an empty stack a logged no-op.
     void popScissorRect();
     bool isUsingScissorRect() const { return !stack_.empty(); }
+    // The clip on top of the stack: null without one; *empty tells a clip that shows nothing.
+    const Rectangle* currentScissorRect(bool* empty) const;
 
     // Switches contexts: pending tasks are dropped and every group gives up its
     // GPU buffers and built indices.

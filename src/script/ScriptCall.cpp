@@ -284,6 +284,15 @@ int ScriptHost::executeControlEvent(int handler, int event, eng::Node* control, 
     return executeFunctionByHandler(handler, 3);
 }
 
+int ScriptHost::executeEditBoxEvent(int handler, int event, eng::Node* box, const char* label) {
+    if (!Usable("executeEditBoxEvent")) return 0;
+    const int top = lua_gettop(state_);
+    pushFunction(handler);
+    const int result = CallFunctionInStackTop(label, "In", static_cast<uint32_t>(event), box);
+    lua_settop(state_, top);
+    return result;
+}
+
 namespace {
 
 int RunLoaded(lua_State* L, int loadStatus) {

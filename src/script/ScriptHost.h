@@ -52,6 +52,8 @@ public:
     // Calls a control's event handler as f(event, control, point), point a new
     // table {x = ..., y = ...} the collector owns; its integer result.
     int executeControlEvent(int handler, int event, eng::Node* control, float x, float y) override;
+    // Calls an edit box's handler as f(event, box) (format "In"); 0, or -1 when it raised.
+    int executeEditBoxEvent(int handler, int event, eng::Node* box, const char* label) override;
     // The end of a packed-sprite animation's first cycle: calls the action's end
     // handler, when it has one, with the animation name; its result, or 0.
     int executeCCResCspriteAnimateEndEvent(CCResSpriteAnimate* action, const char* name);

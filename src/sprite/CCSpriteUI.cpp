@@ -11,8 +11,9 @@ namespace {
 
 constexpr uint32_t kGlNearest = 0x2600;
 
-// The animation an interface sprite shows for name.
-eng::FrameAnimation* AnimationFor(CCResCsprite* sprite, const std::string& name) {
+}  // namespace
+
+eng::FrameAnimation* UIAnimationFor(CCResCsprite* sprite, const std::string& name) {
     if (sprite->GetFileKind() == CCResCsprite::kPlainPicture)
         return (name == "main" || name == "*" || name == "default") ? sprite->GetAnimationByName("main") : nullptr;
     if (name == "*") return sprite->GetFirstAnimation();
@@ -22,8 +23,6 @@ eng::FrameAnimation* AnimationFor(CCResCsprite* sprite, const std::string& name)
     }
     return sprite->GetAnimationByName(name);
 }
-
-}  // namespace
 
 // Completion of an interface sprite's load. The sprite owns the loader that
 // owns this listener's request, so the sprite outlives any call to it.
@@ -35,7 +34,7 @@ public:
     void OnPreparedCompleted(ResObj* obj) override {
         auto* sprite = dynamic_cast<CCResCsprite*>(obj);
         if (!sprite || !owner_ || !sprite->IsOk()) return;
-        eng::FrameAnimation* anim = AnimationFor(sprite, animation_);
+        eng::FrameAnimation* anim = UIAnimationFor(sprite, animation_);
         if (!anim || anim->frameCount() == 0) {
             CCLog(1, "!! no Animation found with name: %s", animation_.c_str());
             return;

@@ -9,10 +9,17 @@
 #include "sprite/CCUIResUser.h"
 
 class CCResAnimatonCspriteLoader;
+class CCResCsprite;
 class SpriteUILoadCallback;
 namespace eng {
+class FrameAnimation;
 class SpriteFrame;
 }
+
+// The animation an interface picture shows for name: a plain picture's "main"
+// (also for "*" and "default"); in a packed file "*" is the first animation,
+// "default" that one or the first, any other name itself. Null when missing.
+eng::FrameAnimation* UIAnimationFor(CCResCsprite* sprite, const std::string& name);
 
 class CCSpriteUI : public eng::Sprite, public CCUIResUser {
 public:

@@ -68,6 +68,7 @@ void CCLabelFTC::setString(const std::string& text) {
     if (text == text_) return;
     text_ = text;
     show();
+    startPendingEffects();
 }
 
 void CCLabelFTC::show() {

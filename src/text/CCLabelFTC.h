@@ -93,6 +93,8 @@ private:
     // The shadow or outline action under its tag: replaced, or stopped.
     void restartEffect(int tag, bool shadow);
     void stopEffect(int tag);
+    // Runs the enabled effects that are not running (enabled while the text was empty).
+    void startPendingEffects();
 
     std::string text_;
     std::string fontName_;

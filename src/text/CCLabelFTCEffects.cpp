@@ -16,3 +16,11 @@ void CCLabelFTC::restartEffect(int tag, bool shadow) {
 void CCLabelFTC::stopEffect(int tag) {
     stopActionByTag(tag);
 }
+
+void CCLabelFTC::startPendingEffects() {
+    if (text_.empty()) return;
+    if (shadow_.enabled && !getActionByTag(LabelEffects::kShadowActionTag))
+        restartEffect(LabelEffects::kShadowActionTag, true);
+    if (stroke_.enabled && !getActionByTag(LabelEffects::kStrokeActionTag))
+        restartEffect(LabelEffects::kStrokeActionTag, false);
+}

@@ -5,7 +5,27 @@
 
 #include "diag/Log.h"
 #include "eng/BasicActions.h"
+#include "sprite/CCUIResUser.h"
 #include "ui/CCSpriteButtonScaleAction.h"
+
+namespace {
+
+// Lays the button out again once a background picture has arrived; the
+// button may be gone by then.
+class RelayoutWhenLoaded final : public UIResLoadCallback {
+public:
+    explicit RelayoutWhenLoaded(uint64_t button) : button_(button) {}
+    void onSourceLoaded() override {
+        if (auto* button = dynamic_cast<CCControlSpriteButton*>(eng::Ref::findLive(button_))) button->needsLayout();
+    }
+    void Free() override { delete this; }
+
+private:
+    ~RelayoutWhenLoaded() = default;
+    uint64_t button_;
+};
+
+}  // namespace
 
 CCControlSpriteButton* CCControlSpriteButton::create(eng::Node* label, eng::Node* background) {
     auto* button = new CCControlSpriteButton();
@@ -64,6 +84,9 @@ void CCControlSpriteButton::setBackgroundSpriteForState(eng::Node* sprite, int s
     backgrounds_[state] = sprite;
     showBackgroundForState();
     needsLayout();
+    if (auto* user = dynamic_cast<CCUIResUser*>(sprite)) {
+        if (!user->isSourceLoaded()) user->registerUserCallback(new RelayoutWhenLoaded(objectId()));
+    }
 }
 
 eng::Node* CCControlSpriteButton::getBackgroundSpriteForState(int state) const {
@@ -270,6 +293,13 @@ void CCControlSpriteButton::PlayTouchAnimation(int event, eng::Touch* touch) {
         }
     }
     release();
+}
+
+void CCControlSpriteButton::setGrayRed(bool gray, bool red) {
+    gray_ = gray;
+    red_ = red;
+    // Grey wins over red while both are asked for.
+    setTreeShade(gray ? eng::SpriteShade::Grey : red ? eng::SpriteShade::Red : eng::SpriteShade::Normal);
 }
 
 void CCControlSpriteButton::DealTouchEndCallBack(int event, eng::Touch* touch) {

@@ -53,6 +53,14 @@ public:
     // The end of a release: a non-zero event clears highlighted and is sent.
     void DealTouchEndCallBack(int event, eng::Touch* touch);
 
+    // Grey or red drawing of the whole button, also of pictures that arrive later.
+    void ToGray() { setGrayRed(true, red_); }
+    void UnGray() { setGrayRed(false, red_); }
+    void ToRed() { setGrayRed(gray_, true); }
+    void UnRed() { setGrayRed(gray_, false); }
+    bool isGray() const { return gray_; }
+    bool isRed() const { return red_; }
+
     // The scale the animation returns to (taken from the node the first time).
     float getBaseScaleX() const { return baseX_; }
 
@@ -61,6 +69,8 @@ protected:
 
 private:
     void showBackgroundForState();
+    void setGrayRed(bool gray, bool red);
+    bool gray_ = false, red_ = false;
     bool touching_ = false, inTouch_ = false;
     bool zoom_ = true;
     bool baseTaken_ = false;

@@ -289,5 +289,20 @@ TEST_F(LabelOutlineTest, GlyphCacheLabelsAreOutlinedAroundEveryGlyphAsTheirTextC
     }
 }
 
+TEST_F(LabelOutlineTest, AnOutlineEnabledOnAnEmptyLabelShowsOnceItHasText) {
+    CCLabelFTC* label = CCLabelFTC::create("", "DejaVuSans", 32);
+    label->setPosition(400, 300);
+    scene->addChild(label);
+    label->enableStroke(eng::Color3B{255, 0, 0}, 2);
+    EXPECT_EQ(label->getActionByTag(LabelEffects::kStrokeActionTag), nullptr);
+    label->setString("H");
+    Frame();
+    const std::vector<uint8_t> plain = Capture({});
+    ASSERT_NE(label->getActionByTag(LabelEffects::kStrokeActionTag), nullptr);
+    const eng::Size size = label->getContentSize();
+    const LabelLook look = Look(plain, CaptureScene(), SceneBox(394, 294, size.width + 12, size.height + 12));
+    EXPECT_GT(look.red, 10);
+}
+
 }  // namespace
 }  // namespace efftest

@@ -263,6 +263,161 @@ start+13 touch-end 2 800 140
         self.assertEvents(events, "released", [(1, 2), (32, 12), (1, 12), (32, 33)])
         self.assertEqual(run.lua("WEAK"), [["WEAK", "true"]], "a replaced handler is released")
 
+    def test_edit_box_events_and_typed_text(self):
+        setup = """
+    WATCH = {}
+    local function box(name, x)
+        local b = InputBox:create(200, 40)
+        b:setPosition(x, 320)
+        SCENE:addChild(b)
+        b:registerEditBoxScriptHandler(function(event, self)
+            loginfo("BOX", name, event, TICK(), self:getText())
+        end)
+        return b
+    end
+    box("plain", 200)
+    local short = box("short", 700)
+    short:setMaxLength(3)
+    short:setText("abcdef")
+    loginfo("SHORT", short:getText())
+    LATER = short
+"""
+        run, _, _, _ = self.run_controls(setup, """\
+start+2 ime-insert lost          # nobody edits yet
+start+3 touch-begin 0 200 320
+start+4 touch-end 0 200 320
+start+5 ime-insert h\u00e9llo
+start+7 ime-return
+start+8 ime-insert after the return
+start+9 touch-begin 0 700 320
+start+10 touch-end 0 700 320
+start+11 ime-insert x
+start+12 touch-begin 0 200 600   # elsewhere: the keyboard closes
+start+13 touch-end 0 200 600
+""", 20, "--dpi", "160")
+        self.assertEqual(run.lua("SHORT"), [["SHORT", "abc"]])
+        boxes = [(r[1], int(r[2]), int(r[3]), r[4] if len(r) > 4 else "") for r in run.lua("BOX")]
+        self.assertEqual([(n, e, f) for n, e, f, _ in boxes if n == "plain"],
+                         [("plain", 1, 3), ("plain", 2, 3), ("plain", 6, 3), ("plain", 8, 5), ("plain", 9, 7),
+                          ("plain", 7, 7), ("plain", 3, 7), ("plain", 4, 7)])
+        self.assertIn(("plain", 8, 5, "h\u00e9llo"), boxes)
+        # The full box takes nothing more, so no 8; a tap elsewhere ends the editing.
+        self.assertEqual([e for n, e, _, _ in boxes if n == "short"], [1, 2, 6, 7, 3, 4])
+
+    def test_slider_follows_the_touch_along_its_track(self):
+        setup = """
+    WATCH = {}
+    local slider = SliderBar:create(ColorLayer.create(80, 80, 80, 255, 200, 20),
+                                    ColorLayer.create(0, 200, 0, 255, 200, 20),
+                                    ColorLayer.create(255, 255, 255, 255, 20, 20))
+    slider:setPosition(480, 320)
+    SCENE:addChild(slider)
+    slider:setEventHandler(256, LOGGER("slider"))
+    SLIDER = slider
+    ON_EVENT = function() loginfo("VALUE", string.format("%.3f", SLIDER:getValue()), SLIDER:getContentSize()) end
+"""
+        run, events, _, _ = self.run_controls(setup, """\
+start+2 touch-begin 0 530 320   # three quarters along the 200-point track
+start+3 touch-end 0 530 320
+start+4 touch-begin 0 530 320   # the same value: no event
+start+5 touch-move 0 900 320    # past the end: 1
+start+6 touch-end 0 900 320
+""", 10, "--dpi", "160")
+        self.assertEqual(run.lua("VALUE"), [["VALUE", "0.750", "200", "20"], ["VALUE", "1.000", "200", "20"]])
+        self.assertEvents(events, "slider", [(256, 2), (256, 5)])
+
+    def test_unregistered_edit_box_handler_is_released(self):
+        setup = """
+    WATCH = {}
+    local b = InputBox:create(200, 40)
+    b:setPosition(480, 320)
+    SCENE:addChild(b)
+    local weak = setmetatable({}, {__mode = "v"})
+    local f = function(event) loginfo("BOX", event) end
+    weak[1] = f
+    b:registerEditBoxScriptHandler(f)
+    b:unregisterEditBoxScriptHandler()
+    f = nil
+    REPLACED = weak
+"""
+        run, _, _, _ = self.run_controls(setup, """\
+start+2 touch-begin 0 480 320
+start+3 touch-end 0 480 320
+start+4 ime-insert typed
+""", 40, "--dpi", "160")
+        self.assertEqual(run.lua("BOX"), [])
+        self.assertEqual(run.lua("WEAK"), [["WEAK", "true"]])
+
+
+CLIPPED = """
+    local function clipper(parent, x, y, w, h)
+        local c = CCControlClipper:create()
+        c:setContentSize(w, h)
+        c:setPosition(x, y)
+        parent:addChild(c)
+        return c
+    end
+    -- A full-screen red layer shown only in 380-579 x 270-369.
+    local c = clipper(SCENE, 380, 270, 200, 100)
+    c:addChild(ColorLayer.create(255, 0, 0, 255))
+    -- Green in the part of a nested clipper that lies inside its outer one:
+    -- the outer covers 50-149 x 50-149, the inner 100-199 x 100-199.
+    local outer = clipper(SCENE, 50, 50, 100, 100)
+    local inner = clipper(outer, 50, 50, 100, 100)
+    local layer = ColorLayer.create(0, 255, 0, 255, 960, 640)
+    layer:setPosition(-100, -100)
+    inner:addChild(layer)
+    -- Under a parent of scale 0.5 at (700, 100): the box shrinks with the drawing.
+    local half = Node.create()
+    half:setPosition(700, 100)
+    half:setScale(0.5)
+    SCENE:addChild(half)
+    local small = clipper(half, 0, 0, 200, 100)
+    local blue = ColorLayer.create(0, 0, 255, 255, 960, 640)
+    blue:setPosition(-100, -100)
+    small:addChild(blue)
+    local vx, vy, vw, vh = small:getViewRect()
+    loginfo("VIEW", vx, vy, vw, vh)
+    -- A button sticking out of the top of a clipper: 100 x 50 centred at (480, 520),
+    -- the clipper showing 400-599 x 450-519.
+    local shown = clipper(SCENE, 400, 450, 200, 70)
+    BUTTON("half-hidden", shown, 80, 70):setZoomOnTouchDown(false)
+    WATCH = {}
+"""
+
+
+class ClipperTest(hostlib.HostCase):
+    def run_clipped(self, size, scale):
+        world = self.world(main=main(CLIPPED, 20))
+        path = world.write(world.base, "events.txt", """\
+start+2 touch-begin 0 %s %s   # on the hidden half
+start+3 touch-end 0 %s %s
+start+4 touch-begin 0 %s %s   # on the shown half
+start+5 touch-end 0 %s %s
+""" % tuple(str(v * scale) for v in (480, 100, 480, 100, 480, 130, 480, 130)))
+        png = world.path("clip.png")
+        run = world.run("--events", path, "--capture", "start+10:" + png, "--size", size, "--dpi", "160")
+        self.assertCleanRun(run)
+        return run, hostlib.read_png(png)[2]
+
+    def test_children_draw_and_take_touches_only_inside(self):
+        for size, k in (("960x640", 1), ("1440x960", 1.5)):
+            with self.subTest(size):
+                run, rows = self.run_clipped(size, k)
+
+                def px(x, y):  # scene point (x, y) in window pixels of the capture
+                    return rows[int((640 - y) * k)][int(x * k)][:3]
+                for x, y, want in ((381, 271, (255, 0, 0)), (578, 368, (255, 0, 0)), (379, 300, (0, 0, 0)),
+                                   (580, 300, (0, 0, 0)), (480, 269, (0, 0, 0)), (480, 370.5, (0, 0, 0)),
+                                   (101, 101, (0, 255, 0)), (148, 148, (0, 255, 0)), (151, 120, (0, 0, 0)),
+                                   (120, 151, (0, 0, 0)), (99, 120, (0, 0, 0)),
+                                   (701, 101, (0, 0, 255)), (798, 148, (0, 0, 255)), (801, 120, (0, 0, 0)),
+                                   (750, 151, (0, 0, 0))):
+                    self.assertEqual(px(x, y), want, "scene (%s, %s)" % (x, y))
+                self.assertEqual(run.lua("VIEW")[0][1:], ["700", "100", "100", "50"])
+                events = [(r[1], int(r[2])) for r in run.lua("EV")]
+                self.assertEqual([e for n, e in events if n == "half-hidden"], [1, 32])
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -2,7 +2,9 @@
 walks in place on the stage and the greeting badge appears when the server's
 greeting has arrived and the burst of sparks played for it has ended; the title
 comes from the language file and damage numbers rise over the hero, who walks
-to and fro in an outline, leaving fading copies of itself behind."""
+to and fro in an outline, leaving fading copies of itself behind. The stage is
+a game scene over the demo's map: the hero walks the map's way with the camera
+following it over terrain and past a pond."""
 import os
 import re
 import shutil
@@ -26,9 +28,15 @@ CAPTURES = [60, 80, 100, 120, 140]
 TITLE_COLOUR = (255, 220, 120)
 DIGIT_COLOUR = (255, 64, 200)
 HERO_OUTLINE = (0, 255, 255)
-# What may lie under the hero's copies: the stage, the amber block and its rider.
-BACKGROUNDS = [(20, 30, 80), (240, 170, 40), (250, 240, 200)]
+# What may lie under the hero's copies: the grass, the amber block and its rider.
+BACKGROUNDS = [(60, 120, 50), (240, 170, 40), (250, 240, 200)]
 HERO_LINE = re.compile(r"^demo: hero box (\d+) (-?\d+) (-?\d+) (-?\d+) (-?\d+)$")
+CAMERA_LINE = re.compile(r"^demo: camera (\d+) (-?\d+) (-?\d+)$")
+# World boxes (x0, y0, x1, y1, y up) of the demo map, in view all the walk long:
+# inside the pond's water cell, and terrain across the edge of the sand patch
+# on the grass.
+POND = (1040, 540, 1120, 660)
+TERRAIN = (700, 520, 840, 660)
 
 
 class DemoTest(hostlib.HostCase):
@@ -38,6 +46,10 @@ class DemoTest(hostlib.HostCase):
         self.root = os.path.join(tmp.name, "root")
         shutil.copytree(os.path.join(SOURCE, "demo", "content"), self.root)
         shutil.copytree(os.path.join(BUILD, "demo", "sprites"), os.path.join(self.root, "res", "sprites"))
+        shutil.copy(os.path.join(BUILD, "demo", "map", "field.map"), os.path.join(self.root, "map", "demo"))
+        # Files below /map are read from the media pack, as an update leaves them.
+        subprocess.run([os.path.join(BIN, "packtool"), "build-db", "media", os.path.join(self.root, "map"), self.root,
+                        "--prefix", "/map"], check=True, stdout=subprocess.DEVNULL)
         self.png = os.path.join(tmp.name, "frame%d.png")
 
     def start_server(self):
@@ -165,6 +177,41 @@ class DemoTest(hostlib.HostCase):
             self.assertGreaterEqual(len(faint), 3, (frame, boxes[frame], [rows[mid_y][x][:3] for x in trail]))
             checked += 1
         self.assertGreaterEqual(checked, 2, boxes)
+
+    def test_the_hero_walks_the_map_past_terrain_and_pond(self):
+        log, boxes = self.run_demo()
+        texts = [line.text for line in log]
+        loaded = [t.split("\t") for t in texts if t.startswith("demo: map loaded")]
+        self.assertEqual(1, len(loaded), texts[-40:])
+        self.assertEqual("2048", loaded[0][1])
+        self.assertGreaterEqual(int(loaded[0][2]), 2, "the way has no points")
+        cameras = {}
+        for text in texts:
+            match = CAMERA_LINE.match(text)
+            if match:
+                cameras[int(match.group(1))] = (int(match.group(2)), int(match.group(3)))
+        self.assertGreater(len(set(cameras[f] for f in CAPTURES if f in cameras)), 1, "the camera never moved")
+        for frame in CAPTURES[-2:]:
+            cx, cy = cameras[frame]
+            _, _, rows = hostlib.read_png(self.png % frame)
+
+            def region(x0, y0, x1, y1):
+                return [rows[y][x][:3] for y in range(y0, y1) for x in range(x0, x1)]
+
+            def world(box):
+                x0, y0, x1, y1 = box
+                return region(x0 - cx + 480, 320 - (y1 - cy), x1 - cx + 480, 320 - (y0 - cy))
+
+            hx0, hy0, hx1, hy1 = boxes[frame]
+            regions = {"terrain": world(TERRAIN), "pond": world(POND), "hero": region(hx0, hy0, hx1, hy1)}
+            common = {}
+            for name, pixels in regions.items():
+                self.assertGreater(len(set(pixels)), 1, "the %s is one flat colour in frame %d" % (name, frame))
+                common[name] = max(set(pixels), key=pixels.count)
+            self.assertEqual(len(set(common.values())), 3, (frame, common))
+            r, g, b = common["pond"]
+            self.assertTrue(b > r + 60 and b > g + 30, (frame, common))
+            self.assertIn(common["hero"], HERO_COLOURS, (frame, common))
 
     @staticmethod
     def is_faint_hero(pixel):

@@ -213,7 +213,9 @@ def test_cycles():
                       0.1, 10, "<live_forever>true</live_forever>", live=0.3)
     check(len(ps[10]) == 1, "live-forever particle stays")
     reds = [ps[k][0]["col"][0] for k in range(1, 11)]
-    check(reds[0] == 1 and min(reds[:5]) < 0.5 and max(reds[4:]) == 1, f"colour restarts with the life: {reds}")
+    check(reds[0] == 1 and min(reds[:5]) < 0.5 and max(reds[4:]) > 0.5, f"colour restarts with the life: {reds}")
+    # A life of 0.3 s restarts every 0.3 s: three steps of 0.1.
+    check(all(abs(reds[k] - reds[k + 3]) < 1e-3 for k in range(1, len(reds) - 3)), f"colour period is 0.3 s: {reds}")
 
 
 def test_grammar_warnings():

@@ -4,6 +4,9 @@
 
 namespace eng {
 
+// Which program a sprite draws with: its colour times the texel, grey, or red.
+enum class SpriteShade { Normal, Grey, Red };
+
 // A rectangle with its origin at (x, y).
 struct Rect {
     float x = 0, y = 0, width = 0, height = 0;

@@ -118,6 +118,13 @@ public:
     // Grows with every change of position, anchor, size, scale or rotation of
     // this node or its ancestors, and when the node joins a parent.
     uint64_t chainTransformStamp() const;
+    // Grey or red drawing of every sprite and batch node under this node (this
+    // one too), also of ones added later: it replaces only their normal
+    // program, never one of their own. A nearer node's shade wins.
+    void setTreeShade(SpriteShade shade) { treeShade_ = shade; }
+    SpriteShade getTreeShade() const { return treeShade_; }
+    // The shade of the subtree being drawn now (Normal outside a visit).
+    static SpriteShade inheritedShade();
     // Told when a child leaves it (removeChild, removeAllChildren), before the child is released.
     virtual void onChildRemoved(Node* child) {}
 
@@ -144,6 +151,7 @@ private:
     unsigned visitStamp_ = 0;
     uint32_t pickMask_ = 0xFFFFFFFFu;
     uint64_t transformStamp_ = 0;
+    SpriteShade treeShade_ = SpriteShade::Normal;
     void sortChildren();
 };
 

@@ -38,6 +38,14 @@ public:
     virtual void flush() = 0;
     // The frame's last flush, after the scene was visited.
     virtual void endFrame() = 0;
+    // Clipping: what is drawn until the matching pop shows only inside rect
+    // (design points from the bottom-left), cut by the clips around it. A pop
+    // draws what is pending first.
+    virtual void pushClip(const Rect& rect) {}
+    virtual void popClip() {}
+    // Before a node draws by itself (not through the sink): puts the current
+    // clip on the GL state. False when the clip shows nothing.
+    virtual bool applyClipForImmediateDraw() { return true; }
 
     static RenderSink* current();
     static void set(RenderSink* sink);

@@ -27,6 +27,8 @@ public:
     // A control's event handler with the event bit, the control and the touch
     // location (x, y) in the coordinates the control is drawn in.
     virtual int executeControlEvent(int handler, int event, Node* control, float x, float y) { return 0; }
+    // An edit box's handler as f(event, box); label names the event in error messages.
+    virtual int executeEditBoxEvent(int handler, int event, Node* box, const char* label) { return 0; }
     virtual int executeLayerTouchesEvent(Layer* layer, int eventType) { return 0; }
     virtual int executeLayerTouchEvent(Layer* layer, int eventType, float x, float y) { return 0; }
     virtual int executeLayerKeypadEvent(Layer* layer, int eventType) { return 0; }

@@ -14,9 +14,6 @@ class GLProgram;
 class SpriteFrame;
 class Texture2D;
 
-// Which program a sprite draws with: its colour times the texel, grey, or red.
-enum class SpriteShade { Normal, Grey, Red };
-
 class Sprite : public Node {
 public:
     // The whole picture of the file, through the texture cache; null when it cannot be read.

@@ -45,6 +45,9 @@ public:
     // A program of its own (retained); null goes back to "ShaderPositionTextureColorNMVP".
     void setShaderProgram(GLProgram* program);
     GLProgram* getShaderProgram();
+    // Grey or red drawing of the batch, as on a sprite: a program set by hand wins.
+    void setShade(SpriteShade shade) { shade_ = shade; }
+    SpriteShade getShade() const { return shade_; }
     // The node colour, given to a program that reads the colour uniform u_color.
     void setColor(Color3B color) { color_ = color; }
     Color3B getColor() const { return color_; }
@@ -64,6 +67,8 @@ private:
     Texture2D* texture_ = nullptr;
     BlendFunc blend_;
     GLProgram* program_ = nullptr;  // retained
+    bool ownProgram_ = false;
+    SpriteShade shade_ = SpriteShade::Normal;
     Color3B color_;
     int capacity_ = 0;
     std::vector<V3F_C4B_T2F_Quad> ownQuads_;

@@ -18,18 +18,10 @@ const float kCorners[9][4] = {
     {0, 1, -1, 0},     {-0.5f, 0.5f, -1, 0},     {-1, 0, -1, 0},
 };
 
-uint8_t Byte(float c) {
-    return static_cast<uint8_t>(std::clamp(c, 0.f, 1.f) * 255.f);
-}
-
 }  // namespace
 
 CCParticleRenderBuffer* CCBillboardParticleRenderer::GetRenderBuffer() {
-    if (!buffer_ && !InTemplate()) {
-        buffer_ = std::make_unique<CCParticleRenderBuffer>(false);
-        buffer_->SetMaterialType(GetMaterialType());
-    }
-    return buffer_.get();
+    return CCParticleRenderBuffer::Ensure(buffer_, false, InTemplate(), GetMaterialType());
 }
 
 void CCBillboardParticleRenderer::NotifyParticleQuota(int quota) {
@@ -105,7 +97,8 @@ void CCBillboardParticleRenderer::Draw(const CCParticleList& active) {
                                    p->position + right + bottom, p->position + left + bottom};
         const float us[4] = {p->u1, p->u0, p->u0, p->u1};
         const float vs[4] = {p->v0, p->v0, p->v1, p->v1};
-        const uint8_t r = Byte(p->colour.r), g = Byte(p->colour.g), b = Byte(p->colour.b), a = Byte(p->colour.a);
+        const uint8_t r = ParticleColourByte(p->colour.r), g = ParticleColourByte(p->colour.g);
+        const uint8_t b = ParticleColourByte(p->colour.b), a = ParticleColourByte(p->colour.a);
         for (int i = 0; i < 4; ++i, ++v) {
             v->x = corners[i].x, v->y = corners[i].y, v->z = corners[i].z;
             v->r = r, v->g = g, v->b = b, v->a = a;

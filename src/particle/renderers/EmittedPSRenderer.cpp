@@ -15,9 +15,11 @@ bool CCEmittedPSParticleRenderer::SetAttribute(const char* name, const char* tex
     }
     // An effect never embeds itself.
     const CCMyParticleSystem* owner = technique_ ? technique_->GetParentSystem() : nullptr;
-    if (value == template_ || (owner && value == owner->GetTemplateName())) return true;
+    if (value == template_ || (owner && value == owner->GetTemplateName()) || OnOwnerChain(value)) return true;
     template_ = value;
+    DropSystems();
     canRender_ = !template_.empty();
+    MakeSystems();
     return true;
 }
 
@@ -35,6 +37,7 @@ std::vector<std::string> CCEmittedPSParticleRenderer::SavedSettingNames() const 
 
 void CCEmittedPSParticleRenderer::NotifyParticleQuota(int quota) {
     CCParticleRenderer::NotifyParticleQuota(std::clamp(quota, 0, kMaxSystems));
+    MakeSystems();
 }
 
 void CCEmittedPSParticleRenderer::CopyOwnTo(CCParticleRenderer* other) const {

@@ -40,14 +40,26 @@ CCParticleRenderBuffer::CCParticleRenderBuffer(bool ownIndices) : ownIndices_(ow
 
 CCParticleRenderBuffer::~CCParticleRenderBuffer() = default;
 
+CCParticleRenderBuffer* CCParticleRenderBuffer::Ensure(std::unique_ptr<CCParticleRenderBuffer>& slot, bool ownIndices,
+                                                       bool inTemplate, int materialType) {
+    if (!slot && !inTemplate) {
+        slot = std::make_unique<CCParticleRenderBuffer>(ownIndices);
+        slot->SetMaterialType(materialType);
+    }
+    return slot.get();
+}
+
 void CCParticleRenderBuffer::SetMaterialType(int type) {
     if (type == materialType_) return;
     materialType_ = type;
+    // Programs are looked up when first drawn: buffers also live where nothing draws (tools, templates).
     if (type == 0) {
-        shader_ = ShaderRegistry::programForKey("ShaderPositionTextureColorNMVP");
+        programKey_ = "ShaderPositionTextureColorNMVP";
+        shader_ = nullptr;
         blend_ = BlendModeFunc{kGlSrcAlpha, kGlOneMinusSrcAlpha};
     } else if (type == 1) {
-        shader_ = ShaderRegistry::programForKey("ShaderParticleAddBlend");
+        programKey_ = "ShaderParticleAddBlend";
+        shader_ = nullptr;
         blend_ = BlendModeFunc{kGlOne, kGlOneMinusSrcAlpha};
     } else {
         blend_ = BlendModeFunc{kGlSrcAlpha, kGlOneMinusSrcAlpha};
@@ -91,5 +103,6 @@ void CCParticleRenderBuffer::DrawBuffer(int vertexCount, float powerRatio) {
     }
     vertexCount_ = vertexCount;
     if (materialType_ == 1) uniformValue_ = powerRatio;
+    if (!shader_) shader_ = ShaderRegistry::programForKey(programKey_);
     RenderQueue::Instance()->queueRenderObject(this);
 }

@@ -13,6 +13,11 @@
 class CCResCspriteLoader;
 class CCResCsprite;
 
+// A colour component as the vertex record stores it: x 255, truncated.
+inline uint8_t ParticleColourByte(float c) {
+    return static_cast<uint8_t>((c < 0 ? 0 : c > 1 ? 1 : c) * 255.f);
+}
+
 class CCParticleRenderBuffer : public RenderObject {
 public:
     static constexpr uint16_t kTexturePriority = 65500;
@@ -23,6 +28,10 @@ public:
     ~CCParticleRenderBuffer() override;
     CCParticleRenderBuffer(const CCParticleRenderBuffer&) = delete;
     CCParticleRenderBuffer& operator=(const CCParticleRenderBuffer&) = delete;
+
+    // The buffer in slot, made with the material when missing; null for a template's renderer.
+    static CCParticleRenderBuffer* Ensure(std::unique_ptr<CCParticleRenderBuffer>& slot, bool ownIndices,
+                                          bool inTemplate, int materialType);
 
     // Program, blend and uniform of the material (only when the type changes).
     void SetMaterialType(int type);
@@ -63,6 +72,7 @@ private:
     int indexCount_ = 0;
     size_t totalSize_ = 0;
     int materialType_ = -1;
+    const char* programKey_ = nullptr;
     float uniformValue_ = 0;
     std::unique_ptr<CCResCspriteLoader> loader_;
 };

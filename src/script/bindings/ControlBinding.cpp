@@ -1,15 +1,21 @@
 // Touch controls for scripts: the control base's handlers, states and touch
 // priority, panels and sprite buttons. A bad argument gives nil (false for a
 // boolean call) and one level-3 line; nothing raises.
+#include <algorithm>
+
 #include "diag/Log.h"
 #include "eng/ControlBase.h"
+#include "eng/InputBox.h"
+#include "eng/SliderBar.h"
 #include "script/ScriptObjects.h"
 #include "script/ScriptRegistry.h"
 #include "script/bindings/BindingHelpers.h"
 #include "script/bindings/Bindings.h"
 #include "ui/CCControlCheckButton.h"
+#include "ui/CCControlClipper.h"
 #include "ui/CCControlPanel.h"
 #include "ui/CCControlRadioButton.h"
+#include "ui/CCScale9SpriteUI.h"
 #include "ui/CCControlSpriteButton.h"
 
 namespace {
@@ -104,6 +110,18 @@ int w_Control_getContentSize(lua_State* L) {
 
 int w_CCControlPanel_create(lua_State* L) { return PushMade(L, CCControlPanel::create()); }
 
+// --- CCControlClipper ---
+
+int w_CCControlClipper_create(lua_State* L) { return PushMade(L, CCControlClipper::create()); }
+
+int w_CCControlClipper_getViewRect(lua_State* L) {
+    auto* self = ToScriptObjectAs<CCControlClipper>(L, 1);
+    if (!self) return RefuseCall(L, "CCControlClipper:getViewRect", "a clipper expected");
+    const eng::Rect r = self->getViewRect();
+    PushPair(L, r.x, r.y);
+    return PushPair(L, r.width, r.height) + 2;
+}
+
 // --- CCControlSpriteButton ---
 
 // create(label, background) | create(title, font, size) | create(background) | create()
@@ -182,6 +200,12 @@ int w_CCControlSpriteButton_setIsSyncSizeWithSprite(lua_State* L) {
     return 0;
 }
 
+template <void (CCControlSpriteButton::*Change)()>
+int ShadeCall(lua_State* L) {
+    if (auto* self = Button(L, "CCControlSpriteButton:ToGray/UnGray/ToRed/UnRed")) (self->*Change)();
+    return 0;
+}
+
 int w_CCControlSpriteButton_getTitleLabel(lua_State* L) {
     auto* self = Button(L, "CCControlSpriteButton:getTitleLabel");
     return self ? PushMade(L, self->getTitleLabel()) : 0;
@@ -235,11 +259,175 @@ int w_CCControlRadioButton_resetRadioButton(lua_State* L) {
     return 0;
 }
 
+// --- CCScale9SpriteUI ---
+
+CCScale9SpriteUI* NineSlice(lua_State* L, const char* function) {
+    auto* self = ToScriptObjectAs<CCScale9SpriteUI>(L, 1);
+    if (!self) CCLog(3, "%s bad argument: a nine-slice picture expected", function);
+    return self;
+}
+
+int w_CCScale9SpriteUI_create(lua_State* L) { return PushMade(L, CCScale9SpriteUI::create()); }
+
+int w_CCScale9SpriteUI_createWithResCSpriteLoader(lua_State* L) {
+    const int first = FirstArgument(L);
+    const char* file = StringArgument(L, first);
+    const char* animation = StringArgument(L, first + 1);
+    if (!file || !animation)
+        return RefuseCall(L, "CCScale9SpriteUI:createWithResCSpriteLoader", "file and animation must be strings");
+    return PushMade(L, CCScale9SpriteUI::createWithResCSpriteLoader(file, animation));
+}
+
+int w_CCScale9SpriteUI_initWithResCspriteLoader(lua_State* L) {
+    auto* self = ToScriptObjectAs<CCScale9SpriteUI>(L, 1);
+    const char* file = StringArgument(L, 2);
+    const char* animation = StringArgument(L, 3);
+    if (!self || !file || !animation) {
+        CCLog(3, "CCScale9SpriteUI:initWithResCspriteLoader bad argument: a picture, a file and an animation name");
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+    lua_pushboolean(L, self->initWithResCspriteLoader(file, animation));
+    return 1;
+}
+
+int w_CCScale9SpriteUI_setAliasTexParameters(lua_State* L) {
+    if (auto* self = NineSlice(L, "CCScale9SpriteUI:setAliasTexParameters")) self->setAliasTexParameters();
+    return 0;
+}
+
+int w_CCScale9SpriteUI_setPreferredSize(lua_State* L) {
+    auto* self = NineSlice(L, "CCScale9SpriteUI:setPreferredSize");
+    if (!self) return 0;
+    if (!IsNumberArgument(L, 2) || !IsNumberArgument(L, 3))
+        return RefuseCall(L, "CCScale9SpriteUI:setPreferredSize", "a width and a height expected");
+    self->setPreferredSize(static_cast<float>(lua_tonumber(L, 2)), static_cast<float>(lua_tonumber(L, 3)));
+    return 0;
+}
+
+int w_CCScale9SpriteUI_getCapInsets(lua_State* L) {
+    auto* self = NineSlice(L, "CCScale9SpriteUI:getCapInsets");
+    if (!self) return 0;
+    const eng::Rect r = self->capInsets();
+    PushPair(L, r.x, r.y);
+    return PushPair(L, r.width, r.height) + 2;
+}
+
+int w_CCScale9SpriteUI_getOriginalSize(lua_State* L) {
+    auto* self = NineSlice(L, "CCScale9SpriteUI:getOriginalSize");
+    return self ? PushPair(L, self->getOriginalSize().width, self->getOriginalSize().height) : 0;
+}
+
+int w_CCScale9SpriteUI_setColor(lua_State* L) {
+    auto* self = NineSlice(L, "CCScale9SpriteUI:setColor");
+    if (!self) return 0;
+    if (!IsNumberArgument(L, 2) || !IsNumberArgument(L, 3) || !IsNumberArgument(L, 4))
+        return RefuseCall(L, "CCScale9SpriteUI:setColor", "three components 0-255 expected");
+    auto component = [L](int index) { return static_cast<uint8_t>(std::clamp(IntArgument(L, index, 255), 0, 255)); };
+    self->setColor(eng::Color3B{component(2), component(3), component(4)});
+    return 0;
+}
+
+int w_CCScale9SpriteUI_setOpacity(lua_State* L) {
+    auto* self = NineSlice(L, "CCScale9SpriteUI:setOpacity");
+    if (!self) return 0;
+    if (!IsNumberArgument(L, 2)) return RefuseCall(L, "CCScale9SpriteUI:setOpacity", "an opacity 0-255 expected");
+    self->setOpacity(static_cast<uint8_t>(std::clamp(IntArgument(L, 2, 255), 0, 255)));
+    return 0;
+}
+
+int w_CCScale9SpriteUI_isSourceLoaded(lua_State* L) {
+    auto* self = NineSlice(L, "CCScale9SpriteUI:isSourceLoaded");
+    lua_pushboolean(L, self && self->isSourceLoaded());
+    return 1;
+}
+
+// --- InputBox ---
+
+eng::InputBox* Box(lua_State* L, const char* function) {
+    auto* self = ToScriptObjectAs<eng::InputBox>(L, 1);
+    if (!self) CCLog(3, "%s bad argument: an edit box expected", function);
+    return self;
+}
+
+int w_InputBox_create(lua_State* L) {
+    const int first = FirstArgument(L);
+    if (!IsNumberArgument(L, first) || !IsNumberArgument(L, first + 1) || lua_tonumber(L, first) < 0 ||
+        lua_tonumber(L, first + 1) < 0)
+        return RefuseCall(L, "InputBox:create", "a width and a height expected");
+    return PushMade(L, eng::InputBox::create(static_cast<float>(lua_tonumber(L, first)),
+                                             static_cast<float>(lua_tonumber(L, first + 1))));
+}
+
+int w_InputBox_registerEditBoxScriptHandler(lua_State* L) {
+    auto* self = Box(L, "InputBox:registerEditBoxScriptHandler");
+    if (!self) return 0;
+    if (!lua_isfunction(L, 2)) return RefuseCall(L, "InputBox:registerEditBoxScriptHandler", "a function expected");
+    self->registerEditBoxScriptHandler(ScriptRefFunction(L, 2));
+    return 0;
+}
+
+int w_InputBox_unregisterEditBoxScriptHandler(lua_State* L) {
+    if (auto* self = Box(L, "InputBox:unregisterEditBoxScriptHandler")) self->unregisterEditBoxScriptHandler();
+    return 0;
+}
+
+int w_InputBox_getText(lua_State* L) {
+    auto* self = Box(L, "InputBox:getText");
+    if (!self) return 0;
+    lua_pushlstring(L, self->getText().data(), self->getText().size());
+    return 1;
+}
+
+int w_InputBox_setText(lua_State* L) {
+    auto* self = Box(L, "InputBox:setText");
+    size_t length = 0;
+    const char* text = StringArgument(L, 2, &length);
+    if (!self) return 0;
+    if (!text) return RefuseCall(L, "InputBox:setText", "a string expected");
+    self->setText(std::string(text, length));
+    return 0;
+}
+
+int w_InputBox_setMaxLength(lua_State* L) {
+    auto* self = Box(L, "InputBox:setMaxLength");
+    if (!self) return 0;
+    if (!IsNumberArgument(L, 2)) return RefuseCall(L, "InputBox:setMaxLength", "a number of characters expected");
+    self->setMaxLength(IntArgument(L, 2, 0));
+    return 0;
+}
+
+// --- SliderBar ---
+
+int w_SliderBar_create(lua_State* L) {
+    const int first = FirstArgument(L);
+    auto* track = ToScriptObjectAs<eng::Node>(L, first);
+    auto* progress = ToScriptObjectAs<eng::Node>(L, first + 1);
+    auto* thumb = ToScriptObjectAs<eng::Node>(L, first + 2);
+    if (!track || !progress || !thumb) return RefuseCall(L, "SliderBar:create", "a track, a progress and a thumb node expected");
+    return PushMade(L, eng::SliderBar::create(track, progress, thumb));
+}
+
+template <void (eng::SliderBar::*Set)(float)>
+int SliderSetter(lua_State* L) {
+    auto* self = ToScriptObjectAs<eng::SliderBar>(L, 1);
+    if (!self || !IsNumberArgument(L, 2)) return RefuseCall(L, "SliderBar:setValue/setMinimumValue/setMaximumValue", "a slider and a number expected");
+    (self->*Set)(static_cast<float>(lua_tonumber(L, 2)));
+    return 0;
+}
+
+int w_SliderBar_getValue(lua_State* L) {
+    auto* self = ToScriptObjectAs<eng::SliderBar>(L, 1);
+    if (!self) return RefuseCall(L, "SliderBar:getValue", "a slider expected");
+    lua_pushnumber(L, self->getValue());
+    return 1;
+}
+
 }  // namespace
 
 void OpenControlBinding(lua_State* L) {
     for (const char* type : {"Node", "ControlBase", "CCControlPanel", "CCControlSpriteButton", "CCControlCheckButton",
-                             "CCControlRadioButton"}) tolua_usertype(L, type);
+                             "CCControlRadioButton", "CCScale9SpriteUI", "CCControlClipper", "InputBox", "SliderBar"}) tolua_usertype(L, type);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
     RegisterClass(L, "ControlBase", "Node",
@@ -255,6 +443,21 @@ void OpenControlBinding(lua_State* L) {
                    {"setContentSize", w_Control_setContentSize},
                    {"getContentSize", w_Control_getContentSize}});
     RegisterClass(L, "CCControlPanel", "ControlBase", {{"create", w_CCControlPanel_create}});
+    RegisterClass(L, "SliderBar", "ControlBase",
+                  {{"create", w_SliderBar_create},
+                   {"setValue", SliderSetter<&eng::SliderBar::setValue>},
+                   {"getValue", w_SliderBar_getValue},
+                   {"setMinimumValue", SliderSetter<&eng::SliderBar::setMinimumValue>},
+                   {"setMaximumValue", SliderSetter<&eng::SliderBar::setMaximumValue>}});
+    RegisterClass(L, "InputBox", "ControlBase",
+                  {{"create", w_InputBox_create},
+                   {"registerEditBoxScriptHandler", w_InputBox_registerEditBoxScriptHandler},
+                   {"unregisterEditBoxScriptHandler", w_InputBox_unregisterEditBoxScriptHandler},
+                   {"getText", w_InputBox_getText},
+                   {"setText", w_InputBox_setText},
+                   {"setMaxLength", w_InputBox_setMaxLength}});
+    RegisterClass(L, "CCControlClipper", "ControlBase",
+                  {{"create", w_CCControlClipper_create}, {"getViewRect", w_CCControlClipper_getViewRect}});
     RegisterClass(L, "CCControlSpriteButton", "ControlBase",
                   {{"create", w_CCControlSpriteButton_create},
                    {"setZoomOnTouchDown", w_CCControlSpriteButton_setZoomOnTouchDown},
@@ -263,12 +466,27 @@ void OpenControlBinding(lua_State* L) {
                    {"setPreferredSize", w_CCControlSpriteButton_setPreferredSize},
                    {"setMargins", w_CCControlSpriteButton_setMargins},
                    {"setIsSyncSizeWithSprite", w_CCControlSpriteButton_setIsSyncSizeWithSprite},
-                   {"getTitleLabel", w_CCControlSpriteButton_getTitleLabel}});
+                   {"getTitleLabel", w_CCControlSpriteButton_getTitleLabel},
+                   {"ToGray", ShadeCall<&CCControlSpriteButton::ToGray>},
+                   {"UnGray", ShadeCall<&CCControlSpriteButton::UnGray>},
+                   {"ToRed", ShadeCall<&CCControlSpriteButton::ToRed>},
+                   {"UnRed", ShadeCall<&CCControlSpriteButton::UnRed>}});
     RegisterClass(L, "CCControlCheckButton", "CCControlSpriteButton", {{"create", w_CCControlCheckButton_create}});
     RegisterClass(L, "CCControlRadioButton", "CCControlCheckButton",
                   {{"create", w_CCControlRadioButton_create},
                    {"setGroupID", w_CCControlRadioButton_setGroupID},
                    {"getGroupID", w_CCControlRadioButton_getGroupID},
                    {"resetRadioButton", w_CCControlRadioButton_resetRadioButton}});
+    RegisterClass(L, "CCScale9SpriteUI", "Node",
+                  {{"create", w_CCScale9SpriteUI_create},
+                   {"createWithResCSpriteLoader", w_CCScale9SpriteUI_createWithResCSpriteLoader},
+                   {"initWithResCspriteLoader", w_CCScale9SpriteUI_initWithResCspriteLoader},
+                   {"setAliasTexParameters", w_CCScale9SpriteUI_setAliasTexParameters},
+                   {"setPreferredSize", w_CCScale9SpriteUI_setPreferredSize},
+                   {"getCapInsets", w_CCScale9SpriteUI_getCapInsets},
+                   {"getOriginalSize", w_CCScale9SpriteUI_getOriginalSize},
+                   {"setColor", w_CCScale9SpriteUI_setColor},
+                   {"setOpacity", w_CCScale9SpriteUI_setOpacity},
+                   {"isSourceLoaded", w_CCScale9SpriteUI_isSourceLoaded}});
     tolua_endmodule(L);
 }
