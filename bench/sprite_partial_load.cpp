@@ -91,23 +91,19 @@ uint64_t Load(bool whole, int serial) {
     return decoder->stats().bytes - before;
 }
 
-void BM_LoadOneAnimation(benchmark::State& state) {
+void RunLoads(benchmark::State& state, bool whole) {
     uint64_t decoded = 0;
     int serial = 0;
-    for (auto _ : state) decoded = Load(false, serial++);
+    for (auto _ : state) decoded = Load(whole, serial++);
     state.counters["decoded_bytes"] = static_cast<double>(decoded);
     state.counters["file_bytes"] = static_cast<double>(Shared().bytes.size());
 }
+
+void BM_LoadOneAnimation(benchmark::State& state) { RunLoads(state, false); }
 BENCHMARK(BM_LoadOneAnimation)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 
 // Baseline: the same bytes loaded whole.
-void BM_LoadWholeFile(benchmark::State& state) {
-    uint64_t decoded = 0;
-    int serial = 0;
-    for (auto _ : state) decoded = Load(true, serial++);
-    state.counters["decoded_bytes"] = static_cast<double>(decoded);
-    state.counters["file_bytes"] = static_cast<double>(Shared().bytes.size());
-}
+void BM_LoadWholeFile(benchmark::State& state) { RunLoads(state, true); }
 BENCHMARK(BM_LoadWholeFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 
 }  // namespace
