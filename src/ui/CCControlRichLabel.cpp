@@ -44,6 +44,13 @@ uint32_t attributeColor(const std::string& value) {
     return ui::parseColor(value.empty() ? value : value.substr(1));
 }
 
+// The integer part of a picture's width or height, kept to what the layout's
+// integer cursor can hold.
+float boxSide(const std::string& value) {
+    const float side = std::trunc(ui::parseReal(value));
+    return side > 0 ? std::min(side, 65536.0f) : 0;
+}
+
 std::string withoutNewlines(std::string text) {
     text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
     return text;
@@ -321,8 +328,8 @@ void CCControlRichLabel::appendSprite(const CCMiniHtmlParser::Atom& atom, const 
     for (const CCMiniHtmlParser::Attr& a : atom.attrs) {
         if (a.name == "name") file = a.value;
         else if (a.name == (animated ? "anim" : "image")) frame = a.value;
-        else if (a.name == "width") w = std::trunc(ui::parseReal(a.value));
-        else if (a.name == "height") h = std::trunc(ui::parseReal(a.value));
+        else if (a.name == "width") w = boxSide(a.value);
+        else if (a.name == "height") h = boxSide(a.value);
     }
     eng::Node* node = nullptr;
     if (animated) {

@@ -219,6 +219,11 @@ TEST_F(RichLabelTest, TruncatedCharactersStayInsideTheRun) {
     const auto got = pieces(label);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].x, 0);
+    // Outlandish boxes and sizes are held to what the layout can place.
+    CCControlRichLabel* odd = make("<img name='x' image='y' width='1e30' height='-5'/><font size='nan'>z</font>"
+                                   "<font size='1e30'>w</font>");
+    EXPECT_EQ(odd->subControls().at(0).size.width, 65536);
+    EXPECT_EQ(odd->subControls().at(0).size.height, 0);
     // A character that fits nowhere ends the run's display.
     CCControlRichLabel* huge = make("<font size='200'>x</font>y");
     EXPECT_EQ(pieces(huge).size(), 1u);
