@@ -58,7 +58,8 @@ bool ParseCapture(const std::string& text, CaptureRequest* capture) {
 
 // Options that take no value.
 bool IsFlag(const std::string& name) {
-    return name == "--until-exit" || name == "--no-script-print" || name == "--help" || name == "-h";
+    return name == "--until-exit" || name == "--no-script-print" || name == "--window" || name == "--resizable" ||
+           name == "--help" || name == "-h";
 }
 
 // Options that take a value: every name the value chain of ParseOptions handles.
@@ -69,6 +70,7 @@ bool IsValued(const std::string& name) {
         "--dpi",    "--root",   "--cache",      "--assets",       "--size",   "--screen-report", "--inches",
         "--fixed-step",             "--clock-start-us", "--frames", "--timeout-ms",  "--events",
         "--capture", "--record",    "--render-stats", "--wifi",   "--on-fatal",      "--font-dir",
+        "--label-metrics",
     };
     for (const char* valued : kValued) {
         if (name == valued) return true;
@@ -101,8 +103,12 @@ std::string UsageText() {
            "  --render-stats FILE   write '<frame>\\t<draws>\\t<GL calls>\\t<objects>' per frame\n"
            "  --wifi 0|1            what isWifiConnected answers (default 1)\n"
            "  --font-dir DIR        a folder of font files searched first (repeatable)\n"
+           "  --label-metrics K     every character is K x the font size wide and the size high,\n"
+           "                        drawn as a filled box (0: real glyphs, the default)\n"
            "  --on-fatal exit|wait  on a start that cannot go on: end with exit 3 (default) or wait\n"
            "  --no-script-print     print() in scripts does nothing, as on a phone\n"
+           "  --window              play in a window on the desktop's display (SDL2)\n"
+           "  --resizable           the frame follows the window's size (with --window)\n"
            "  -h, --help            this text\n"
            "Exit codes: 0 the game ended, 1 time-out or a capture frame not reached,\n"
            "2 cannot start, 3 the game could not go on (fatal start failure).\n";
@@ -135,6 +141,8 @@ ParseResult ParseOptions(int argc, char** argv, HostOptions* options, std::strin
             if (name == "--help" || name == "-h") return ParseResult::Help;
             if (name == "--until-exit") untilExit = true;
             if (name == "--no-script-print") options->scriptPrint = false;
+            if (name == "--window") options->window = true;
+            if (name == "--resizable") options->resizable = true;
             continue;
         }
         if (!inlineValue) {
@@ -201,6 +209,9 @@ ParseResult ParseOptions(int argc, char** argv, HostOptions* options, std::strin
         } else if (name == "--font-dir") {
             if (value.empty()) return bad("expected a directory");
             options->fontDirs.push_back(value);
+        } else if (name == "--label-metrics") {
+            if (!ParseNumber(value, &options->labelMetrics) || options->labelMetrics < 0 || options->labelMetrics > 64)
+                return bad("expected a number from 0 to 64");
         } else if (name == "--wifi") {
             if (value != "0" && value != "1") return bad("expected 0 or 1");
             options->wifi = value == "1";
@@ -223,6 +234,10 @@ ParseResult ParseOptions(int argc, char** argv, HostOptions* options, std::strin
     }
     if (options->clockStartUs != 0 && options->fixedStepMs <= 0) {
         *error = "--clock-start-us needs --fixed-step (see --help)";
+        return ParseResult::Error;
+    }
+    if (options->resizable && !options->window) {
+        *error = "--resizable needs --window (see --help)";
         return ParseResult::Error;
     }
     if (options->dpi <= 0) {

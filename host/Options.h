@@ -33,6 +33,9 @@ struct HostOptions {
     OnFatal onFatal = OnFatal::Exit;
     bool scriptPrint = true;      // print() in scripts reaches the log and stdout
     std::vector<std::string> fontDirs;  // searched for fonts before the build's font folders
+    bool window = false;     // a desktop window instead of the headless surface
+    bool resizable = false;  // the frame follows the window's size; needs window
+    double labelMetrics = 0;            // > 0: every character k x the size wide, drawn as a box
 };
 
 enum class ParseResult { Run, Help, Error };

@@ -1,17 +1,21 @@
 // gamehost: plays the Android app shell around libgame.so on a headless GL
-// surface. It owns the surface, answers the shell's helper methods and calls the
-// native entry points the way the shell's renderer thread would.
+// surface (or, with --window, in a desktop window). It owns the surface, answers
+// the shell's helper methods and calls the native entry points the way the
+// shell's renderer thread would.
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "DesktopWindow.h"
 #include "Events.h"
 #include "HostShell.h"
 #include "Options.h"
@@ -122,13 +126,23 @@ bool SaveCaptures(const std::vector<CaptureRequest>& captures, unsigned frame, u
         if (DueTick(capture.frame, capture.afterStart, startFrame) != frame) continue;
         std::vector<uint8_t> rgba;
         eng::GLView* view = eng::GLView::shared();
-        if (!view || !view->readPixels(&rgba) ||
-            !eng::SavePng(capture.path, options.width, options.height, rgba)) {
+        // The frame's own size: a resizable window's follows the window.
+        const int width = view ? static_cast<int>(view->getFrameSize().width) : options.width;
+        const int height = view ? static_cast<int>(view->getFrameSize().height) : options.height;
+        if (!view || !view->readPixels(&rgba) || !eng::SavePng(capture.path, width, height, rgba)) {
             std::fprintf(stderr, "gamehost: capture of frame %u to %s failed\n", frame, capture.path.c_str());
             ok = false;
         }
     }
     return ok;
+}
+
+// Whether a capture falls on this frame (a window keeps that frame readable).
+bool CaptureDue(const std::vector<CaptureRequest>& captures, unsigned frame, unsigned startFrame) {
+    for (const CaptureRequest& capture : captures) {
+        if (DueTick(capture.frame, capture.afterStart, startFrame) == frame) return true;
+    }
+    return false;
 }
 
 // One line of the render queue's counters of the frame just drawn.
@@ -143,7 +157,8 @@ void WriteRenderStats(std::FILE* file, unsigned frame) {
 // resume) renders nothing, as on a phone, but still counts as a frame.
 LoopResult RunFrames(const HostOptions& options, const std::vector<HostEvent>& events,
                      eng::ManualClock* fixedClock, RecordFile* record, std::FILE* renderStats,
-                     SteadyClock::time_point started, Watchdog* watchdog, const FatalReport& fatal) {
+                     SteadyClock::time_point started, Watchdog* watchdog, const FatalReport& fatal,
+                     DesktopWindow* window, const std::function<void(int, int)>& onResize) {
     LoopResult result;
     const bool hasTimeout = options.timeoutMs > 0;
     const auto deadline = Deadline(started, options.timeoutMs);
@@ -173,10 +188,16 @@ LoopResult RunFrames(const HostOptions& options, const std::vector<HostEvent>& e
             if (event.kind == HostEvent::Kind::Pause) paused = true;
             if (event.kind == HostEvent::Kind::Resume) paused = false;
         }
+        // The window's own events follow the scripted ones of the frame.
+        if (window) {
+            window->Pump(&paused, onResize);
+            window->SetKeepFrame(CaptureDue(options.captures, frame, result.startFrame));
+        }
         if (fixedClock) fixedClock->advanceMicros(stepMicros);
         if (!paused) {
             nativeRender();
             WriteRenderStats(renderStats, frame);
+            if (window) window->CountFrame();
         }
         if (watchdog) watchdog->LeaveFrame();
         result.frames = frame;
@@ -218,6 +239,17 @@ int main(int argc, char** argv) {
     }
     std::vector<HostEvent> events;
     if (!options.eventsFile.empty() && !LoadEvents(options.eventsFile, EventBounds{options.width, options.height}, &events, &error)) return CannotStart(error);
+    // Before anything is written to the root: without a display nothing is.
+    std::unique_ptr<DesktopWindow> window;
+    if (options.window) {
+        // The window's display decides the EGL platform, not a headless setting.
+        unsetenv("EGL_PLATFORM");
+        const std::string name = fs::path(AbsoluteDir(options.root)).filename().string();
+        window = DesktopWindow::Open(WindowSettings{"gamehost \u2014 " + name, options.width, options.height,
+                                                    options.resizable},
+                                     &error);
+        if (!window) return CannotStart("no display for --window: " + error);
+    }
     if (!PrepareDirectories(&options, &error)) return CannotStart(error);
 
     for (const std::string& dir : options.fontDirs) {
@@ -225,6 +257,7 @@ int main(int argc, char** argv) {
         if (!fs::is_directory(dir, missing)) return CannotStart("font folder " + dir + " does not exist");
         eng::FontLibrary::shared().addFontDir(dir);
     }
+    eng::FontLibrary::shared().setFixedMetrics(static_cast<float>(options.labelMetrics));
 
     RecordFile record;
     if (!options.recordFile.empty() && !record.Open(options.recordFile))
@@ -236,8 +269,9 @@ int main(int argc, char** argv) {
         if (!renderStats) return CannotStart("render stats file " + options.renderStatsFile + " cannot be written");
     }
 
-    std::unique_ptr<eng::GLView> view = eng::GLView::createHeadless(options.width, options.height, &error);
-    if (!view) return CannotStart("no EGL context: " + error);
+    std::unique_ptr<eng::GLView> view = window ? eng::GLView::createOnSurface(window->Surface(), &error)
+                                               : eng::GLView::createHeadless(options.width, options.height, &error);
+    if (!view) return CannotStart((window ? "no GL context in the window: " : "no EGL context: ") + error);
     eng::GLView::setShared(view.get());
 
     eng::HostShellBridge shell;
@@ -283,8 +317,19 @@ int main(int argc, char** argv) {
         result.timedOut = true;
         result.exit = "timeout";
     } else {
+        // A resized window is a new frame size, as a phone's rotation is; the
+        // shell reports it unless --screen-report fixed the answer.
+        auto onResize = [&](int width, int height) {
+            view->setFrameSize(static_cast<float>(width), static_cast<float>(height));
+            if (options.screenReportSet) return;
+            for (auto [method, value] : {std::pair{"getScreenWidth", width}, std::pair{"getScreenHeight", height}}) {
+                const eng::ShellValue answer(static_cast<float>(value));
+                shell.Set(eng::HostShellBridge::Key("EngineHelper", method, "()F"),
+                          [answer](const std::vector<eng::ShellValue>&) { return answer; });
+            }
+        };
         result = RunFrames(options, events, fixedClock.get(), &record, renderStats.get(), started, watchdog.get(),
-                           fatal);
+                           fatal, window.get(), onResize);
     }
     const double interval = AnimationInterval();
     // The teardown is watched too, with at least a fresh grace: a stuck one still ends.
@@ -302,6 +347,7 @@ int main(int argc, char** argv) {
     renderStats.reset();
     eng::GLView::setShared(nullptr);
     view.reset();
+    window.reset();
 
     int code = kExitEnded;
     const bool fatalExit = fatal.reported && options.onFatal == OnFatal::Exit && !result.timedOut;

@@ -41,7 +41,13 @@ function field.create(width, height)
     ui:setCenter(width / 2, height / 2, 0)
 
     local water = CCWaterEffectManager:SharedWaterEffectMgr()
-    water:InitWaterPath("/res/sprites", "/map/demo/grass.png", 512, 512)
+    water:InitWaterPath("/res/sprites", "/map/demo/water_mask.png", 512, 512)
+    -- A package run without the published content has no map: the hero stands.
+    if not ResService:sharedResService():IsFileExist(MAP) then
+        loginfo("demo: no map", MAP)
+        field.follow(cellToWorld(WALK_FROM[1], WALK_FROM[2]))
+        return scene
+    end
     field.map = CCMapInstance:create(scene, FrameDriver.shared():getScheduler())
     field.map:retain()
     field.map:AsyncLoadTerrianFile(MAP, function()

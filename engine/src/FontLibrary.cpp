@@ -257,6 +257,11 @@ FontLibrary::Face* FontLibrary::faceFor(const std::string& font, bool bold, bool
 bool FontLibrary::render(const std::string& text, const std::string& font, float size, int weight, int hAlign,
                          TextBitmap* out) {
     *out = TextBitmap{};
+    if (fixedMetrics_ > 0) {
+        ++renderCount_;
+        renderFixed(text, size, out);
+        return true;
+    }
     const bool bold = weight >= 600;
     bool emboldenMain = false, emboldenDefault = false;
     Face* main = faceFor(font, bold, &emboldenMain);
@@ -322,6 +327,19 @@ bool FontLibrary::render(const std::string& text, const std::string& font, float
         }
     }
     return true;
+}
+
+void FontLibrary::renderFixed(const std::string& text, float size, TextBitmap* out) {
+    if (!(size > 0) || !std::isfinite(size) || text.empty()) return;
+    size_t widest = 0;
+    const std::vector<std::u32string> lines = SplitLines(DecodeUtf8(text));
+    for (const std::u32string& line : lines) widest = std::max(widest, line.size());
+    const double width = std::ceil(fixedMetrics_ * size * static_cast<double>(widest));
+    const double height = std::ceil(size) * static_cast<double>(lines.size());
+    if (width <= 0 || width > 16384 || height > 16384) return;
+    out->width = static_cast<int>(width);
+    out->height = static_cast<int>(height);
+    out->coverage.assign(static_cast<size_t>(out->width) * out->height, 255);
 }
 
 }  // namespace eng

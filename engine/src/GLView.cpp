@@ -149,6 +149,49 @@ std::unique_ptr<GLView> GLView::createHeadless(int width, int height, std::strin
     return view;
 }
 
+std::unique_ptr<GLView> GLView::createOnSurface(HostSurface surface, std::string* error) {
+    if (!surface.makeCurrent || !surface.present || !surface.pixelSize || !surface.makeCurrent()) {
+        if (error) *error = "the host surface cannot be made current";
+        return nullptr;
+    }
+    const Size size = surface.pixelSize();
+    if (size.width <= 0 || size.height <= 0) {
+        if (error) *error = "bad frame size";
+        return nullptr;
+    }
+    std::unique_ptr<GLView> view(new GLView());
+    view->surface_ = std::make_unique<HostSurface>(std::move(surface));
+    view->serial_ = g_lastSerial.fetch_add(1) + 1;
+    g_contextSerial.store(view->serial_);
+    view->frameSize_ = size;
+    view->makeCurrent();
+    if (DesignListener()) DesignListener()(*view);
+    return view;
+}
+
+namespace {
+
+// The bound framebuffer's w x h pixels as RGBA8, top row first.
+bool ReadFramebuffer(int width, int height, std::vector<uint8_t>* rgba) {
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    rgba->resize(rowBytes * height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba->data());
+    if (glGetError() != GL_NO_ERROR) return false;
+    // GL hands the bottom row first.
+    std::vector<uint8_t> row(rowBytes);
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        uint8_t* a = rgba->data() + top * rowBytes;
+        uint8_t* b = rgba->data() + bottom * rowBytes;
+        std::memcpy(row.data(), a, rowBytes);
+        std::memcpy(a, b, rowBytes);
+        std::memcpy(b, row.data(), rowBytes);
+    }
+    return true;
+}
+
+}  // namespace
+
 GLView* GLView::shared() {
     return g_sharedView;
 }
@@ -237,6 +280,11 @@ void GLView::setFrameSize(float width, float height) {
     } else if (DesignListener()) {
         DesignListener()(*this);
     }
+    if (surface_) {
+        keptFrame_.clear();
+        makeCurrent();  // the viewport of the new size
+        return;
+    }
     if (!egl_) return;
     makeCurrent();
     createFramebuffer();
@@ -296,6 +344,14 @@ void GLView::setDesignListener(std::function<void(const GLView&)> listener) {
 }
 
 void GLView::makeCurrent() {
+    if (surface_) {
+        if (surface_->makeCurrent()) g_contextSerial.store(serial_);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        const Rect viewport = getViewportRect();
+        glViewport(static_cast<GLint>(viewport.x), static_cast<GLint>(viewport.y),
+                   static_cast<GLsizei>(viewport.width), static_cast<GLsizei>(viewport.height));
+        return;
+    }
     if (!egl_) return;
     Egl& egl = *egl_;
     if (eglGetCurrentContext() != egl.context) {
@@ -309,34 +365,37 @@ void GLView::makeCurrent() {
 }
 
 void GLView::swapBuffers() {
+    if (surface_) {
+        if (surface_->keepFrame && surface_->keepFrame()) {
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            keptSize_ = frameSize_;
+            if (!ReadFramebuffer(static_cast<int>(frameSize_.width), static_cast<int>(frameSize_.height), &keptFrame_))
+                keptFrame_.clear();
+        }
+        surface_->present();
+        return;
+    }
     // No window to present to: finishing makes the frame readable.
     if (egl_) glFinish();
 }
 
 bool GLView::readPixels(std::vector<uint8_t>* rgba) const {
+    if (surface_ && rgba) {
+        if (!keptFrame_.empty() && keptSize_.width == frameSize_.width && keptSize_.height == frameSize_.height) {
+            *rgba = keptFrame_;
+            return true;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return ReadFramebuffer(static_cast<int>(frameSize_.width), static_cast<int>(frameSize_.height), rgba);
+    }
     if (!egl_ || !egl_->framebuffer || !rgba) return false;
     const Egl& egl = *egl_;
     if (eglGetCurrentContext() != egl.context) {
         eglMakeCurrent(egl.display, egl.surface, egl.surface, egl.context);
         g_contextSerial.store(serial_);
     }
-    const int width = static_cast<int>(frameSize_.width), height = static_cast<int>(frameSize_.height);
-    const size_t rowBytes = static_cast<size_t>(width) * 4;
-    rgba->resize(rowBytes * height);
     glBindFramebuffer(GL_FRAMEBUFFER, egl.framebuffer);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba->data());
-    if (glGetError() != GL_NO_ERROR) return false;
-    // GL hands the bottom row first.
-    std::vector<uint8_t> row(rowBytes);
-    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
-        uint8_t* a = rgba->data() + top * rowBytes;
-        uint8_t* b = rgba->data() + bottom * rowBytes;
-        std::memcpy(row.data(), a, rowBytes);
-        std::memcpy(a, b, rowBytes);
-        std::memcpy(b, row.data(), rowBytes);
-    }
-    return true;
+    return ReadFramebuffer(static_cast<int>(frameSize_.width), static_cast<int>(frameSize_.height), rgba);
 }
 
 }  // namespace eng

@@ -295,6 +295,7 @@ void CCMyParticleSystem::update(float dt) {
     // The play-end handler may release the system; it lives until this update ends.
     retain();
     UpdateWorldTransform();
+    RefreshCullBoxes();
     const float step = dt * scaleTime_;
     elapsed_ += step;
     if (!cycling_ && elapsed_ >= loopTime_) {

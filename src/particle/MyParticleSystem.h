@@ -96,6 +96,8 @@ public:
     int TechniqueRenderGroup(const CCParticleTechnique* technique) const;
     // Adds every technique to its render group of the scene (nothing without a scene).
     void PlaceTechniques();
+    // The culling box of the system node and of its techniques: "bound" around the world position.
+    void RefreshCullBoxes();
     // Draws technique from its render group, when it is not drawn through the system node.
     void DrawTechniqueFromScene(CCParticleTechnique* technique);
     void SetForceDrawFromPs(bool force) { forceDraw_ = force; }

@@ -81,6 +81,8 @@ public:
     const eng::Mat4& GetWorldTransform() const { return world_; }
     // Visited in its render group: drawn by its system unless drawn through the system node.
     void draw(const eng::Mat4& transform) override;
+    // Depth ordering in a scene: the system's position, y + 1 for offset -1 and y - 1 for +1.
+    eng::Vec2 getPosForZOrder() const override;
     CCVec3 GetWorldPosition() const { return {world_.m[12], world_.m[13], world_.m[14]}; }
     float GetDefaultWidth() const { return defaultWidth_; }
     float GetDefaultHeight() const { return defaultHeight_; }

@@ -49,6 +49,22 @@ void CCMyParticleSystem::PlaceTechniques() {
         }
         holder->addChild(t, 0);
     }
+    RefreshCullBoxes();
+}
+
+void CCMyParticleSystem::RefreshCullBoxes() {
+    if (!scene_ || template_) return;
+    const float w = bound_[2] - bound_[0], h = bound_[3] - bound_[1];
+    if (!(w > 0) || !(h > 0)) return;
+    // The node's position is the world position; the anchor puts the box's corner at "bound".
+    const float ax = -bound_[0] / w, ay = -bound_[1] / h;
+    setContentSize(w, h);
+    setAnchorPoint(ax, ay);
+    for (CCParticleTechnique* t : techniques_) {
+        t->setContentSize(w, h);
+        t->setAnchorPoint(ax, ay);
+        t->setPosition(world_.m[12], world_.m[13]);
+    }
 }
 
 void CCMyParticleSystem::SetRenderGroupID(int id) {
@@ -65,4 +81,11 @@ void CCMyParticleSystem::DrawTechniqueFromScene(CCParticleTechnique* technique) 
 
 void CCParticleTechnique::draw(const eng::Mat4&) {
     if (system_) system_->DrawTechniqueFromScene(this);
+}
+
+eng::Vec2 CCParticleTechnique::getPosForZOrder() const {
+    eng::Vec2 at = system_ ? system_->getPosition() : getPosition();
+    if (diffGroup_ == -1) at.y += 1;
+    if (diffGroup_ == 1) at.y -= 1;
+    return at;
 }

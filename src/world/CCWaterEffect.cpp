@@ -319,5 +319,9 @@ void CCWaterEffectManager::SetQuarterFactory(WaterQuarterFactory factory) {
 
 std::unique_ptr<IWaterQuarter> CCWaterEffectManager::MakeQuarter(const WaterQuarterSpec& spec) const {
     if (factory_) return factory_(spec);
+    return MakeAnimatedWaterQuarter(spec);
+}
+
+std::unique_ptr<IWaterQuarter> MakeAnimatedWaterQuarter(const WaterQuarterSpec& spec) {
     return std::make_unique<AnimatedWaterQuarter>(spec);
 }

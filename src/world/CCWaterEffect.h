@@ -44,6 +44,9 @@ struct WaterQuarterSpec {
 
 // Makes the quarter pictures; the default one is a sprite playing the water
 // animation (without the mask blend, which a factory with the blender adds).
+// The plain quarter: the water animation at the effect's speed and opacity, unmasked.
+std::unique_ptr<IWaterQuarter> MakeAnimatedWaterQuarter(const WaterQuarterSpec& spec);
+
 using WaterQuarterFactory = std::function<std::unique_ptr<IWaterQuarter>(const WaterQuarterSpec&)>;
 
 struct UnitElement {

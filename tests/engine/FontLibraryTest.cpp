@@ -3,6 +3,7 @@
 // cells cut at their edges so a string draws as its characters side by side.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -140,6 +141,28 @@ TEST(FontLibrary, LinesAlignAndBadBytesShowTheReplacementCharacter) {
     }
     EXPECT_EQ(Render("a\xFF" "b", "DejaVuSans", 20).coverage, Render("a\xEF\xBF\xBD" "b", "DejaVuSans", 20).coverage);
     EXPECT_EQ(Render("", "DejaVuSans", 20).width, 0);
+}
+
+TEST(FontLibrary, FixedMetricsDrawEveryCharacterAsAFilledBox) {
+    struct Case {
+        std::string text;
+        float k, size;
+        int width, height;
+    };
+    const std::vector<Case> cases = {
+        {"abcd", 1, 20, 80, 20}, {"你好", 1, 20, 40, 20}, {"ab\nc", 2, 10, 40, 20},
+        {"a\xFF", 1.5f, 10, 30, 10}, {"", 1, 20, 0, 0}, {"a", 1, 0, 0, 0},
+    };
+    eng::FontLibrary& fonts = eng::FontLibrary::shared();
+    for (const Case& c : cases) {
+        fonts.setFixedMetrics(c.k);
+        const eng::TextBitmap b = Render(c.text, "DejaVuSans", c.size);
+        EXPECT_EQ(b.width, c.width) << c.text;
+        EXPECT_EQ(b.height, c.height) << c.text;
+        EXPECT_EQ(std::count(b.coverage.begin(), b.coverage.end(), 255), c.width * c.height) << c.text;
+    }
+    fonts.setFixedMetrics(0);
+    EXPECT_NE(Render("abcd", "DejaVuSans", 20).width, 80);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // pattern, origins, quota limits, materials and the texture's load.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -111,6 +112,74 @@ TEST_F(BillboardTest, PointBillboardQueuesClipSpaceCorners) {
         EXPECT_EQ((std::vector<int>{v.r, v.g, v.b, v.a}), (std::vector<int>{255, 127, 0, 255}));
     }
     EXPECT_EQ(q.indices, (std::vector<uint16_t>{0, 1, 3, 3, 2, 1}));
+}
+
+// Each type's axes under a camera that turns and moves, with identity
+// matrices so the queued corners are the model-space ones.
+TEST_F(BillboardTest, TypesTakeTheirAxesFromTheCamera) {
+    eng::MatrixStack::reset();
+    const eng::Mat4 camera = eng::Mat4::translation(5, -7, 3) * eng::Mat4::rotationAxis(0.3f, 1, 0.2f, 40);
+    const float* c = camera.m;
+    const CCVec3 forward{c[8], c[9], c[10]};
+    const CCVec3 d{0, 0, 1}, u{0, -1, 0};
+    const CCVec3 dir{1, 2, 0.5f};
+    struct Case {
+        const char* type;
+        CCVec3 x, y;
+    };
+    const CCVec3 pcX = u.Cross(d);
+    const CCVec3 psX = u.Cross(dir).Normalised();
+    const Case cases[] = {
+        {"point", -CCVec3{c[0], c[1], c[2]}, -CCVec3{c[4], c[5], c[6]}},
+        {"oriented_common", forward.Cross(d).Normalised(), d},
+        {"oriented_self", forward.Cross(dir.Normalised()).Normalised(), dir.Normalised()},
+        {"perpendicular_common", pcX, d.Cross(pcX)},
+        {"perpendicular_self", psX, dir.Cross(psX).Normalised()},
+    };
+    CCBillboardParticleRenderer* r = Renderer(1);
+    r->SetCameraMatrix(camera);
+    CCParticle* p = Add(10, 20);
+    p->direction = dir;
+    for (const Case& k : cases) {
+        queued_.clear();
+        r->SetAttribute("billboard_type", k.type);
+        r->Draw(list_);
+        ASSERT_EQ(queued_.size(), 1u) << k.type;
+        const auto& v = queued_[0].vertices;
+        // center: left = -w/2, right = w/2, top = -h/2, bottom = h/2.
+        const CCVec3 at{10, 20, 0};
+        const CCVec3 want[4] = {at + k.x * -4 + k.y * -4, at + k.x * 4 + k.y * -4, at + k.x * 4 + k.y * 4,
+                                at + k.x * -4 + k.y * 4};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(v[i].x, want[i].x, 1e-4) << k.type << " corner " << i;
+            EXPECT_NEAR(v[i].y, want[i].y, 1e-4) << k.type << " corner " << i;
+            EXPECT_NEAR(v[i].z, want[i].z, 1e-4) << k.type << " corner " << i;
+        }
+    }
+}
+
+TEST_F(BillboardTest, RotationTurnsTheCorners) {
+    CCBillboardParticleRenderer* r = Renderer(1);
+    CCParticle* p = Add(10, 20);
+    p->rotation = 90;
+    r->Draw(list_);
+    ASSERT_EQ(queued_.size(), 1u);
+    // Point axes (-1, 0) and (0, -1) turned a quarter about their normal: the
+    // corners trade places around the centre, which stays at (10, 20).
+    float cx = 0, cy = 0;
+    for (const auto& v : queued_[0].vertices) cx += v.x / 4, cy += v.y / 4;
+    EXPECT_NEAR(cx, Clip(10, 20).x, 1e-5);
+    EXPECT_NEAR(cy, Clip(10, 20).y, 1e-5);
+    const CCVec3 first = Clip(14, 24);
+    const auto& v0 = queued_[0].vertices[0];
+    EXPECT_FALSE(std::abs(v0.x - first.x) < 1e-5 && std::abs(v0.y - first.y) < 1e-5) << "the first corner moved";
+    for (int i = 0; i < 4; ++i) {
+        bool onACorner = false;
+        for (const CCVec3& corner : {Clip(14, 24), Clip(6, 24), Clip(6, 16), Clip(14, 16)})
+            onACorner = onACorner || (std::abs(queued_[0].vertices[i].x - corner.x) < 1e-5 &&
+                                      std::abs(queued_[0].vertices[i].y - corner.y) < 1e-5);
+        EXPECT_TRUE(onACorner) << i;
+    }
 }
 
 TEST_F(BillboardTest, QuadIndicesArePreFilled) {

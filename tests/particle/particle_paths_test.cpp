@@ -177,6 +177,17 @@ TEST_F(GameScenePathTest, DrawsThroughItsGroupUnderTheSceneCamera) {
     EXPECT_NEAR(queued_[0][0].x, (p->position.x + p->width / 2) / 480, 1e-3);
     EXPECT_NEAR(queued_[0][0].y, (p->position.y + p->height / 2) / 320, 1e-3);
 
+    // Off screen: culled by its bound, and drawn in the very frame the camera arrives.
+    queued_.clear();
+    system_->setPosition(3000, 500);
+    system_->update(0.01f);
+    scene_->visit(eng::MatrixStack::top(eng::MatrixMode::Projection));
+    EXPECT_TRUE(queued_.empty()) << "culled";
+    scene_->getCamera()->setEye(3000, 500, eng::FrameDriver::kEyeDistance);
+    scene_->getCamera()->setCenter(3000, 500, 0);
+    scene_->visit(eng::MatrixStack::top(eng::MatrixMode::Projection));
+    EXPECT_EQ(queued_.size(), 1u) << "the camera moved to it";
+
     queued_.clear();
     system_->SetForceDrawFromPs(true);
     scene_->visit(eng::MatrixStack::top(eng::MatrixMode::Projection));

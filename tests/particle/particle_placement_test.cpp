@@ -65,6 +65,16 @@ TEST_F(PlacementTest, TechniquesGoToTheGroupsTheirOffsetsGive) {
     EXPECT_EQ(system_->GetTechnique(5)->getParent(), scene_->getRenderGroup(4));
 }
 
+TEST_F(PlacementTest, TechniquesSortByTheSystemPositionShiftedByOffset) {
+    system_->setPosition(30, 40);
+    const float ys[] = {41, 40, 39};
+    for (int t = 0; t < 3; ++t) {
+        const eng::Vec2 at = system_->GetTechnique(t)->getPosForZOrder();
+        EXPECT_EQ(at.x, 30);
+        EXPECT_EQ(at.y, ys[t]) << "offset " << t - 1;
+    }
+}
+
 TEST_F(PlacementTest, ANewGroupPlacesEveryTechniqueAgain) {
     system_->SetRenderGroupID(95);
     EXPECT_FALSE(system_->isCullEnabled());

@@ -44,6 +44,10 @@ public:
     // Invalid UTF-8 shows as U+FFFD. False (and an empty bitmap) without any font.
     bool render(const std::string& text, const std::string& font, float size, int weight, int hAlign,
                 TextBitmap* out);
+    // With k > 0 every character (a code point) is k x size wide and size high
+    // and is drawn as a filled box, so layouts can be checked exactly; 0 is off.
+    void setFixedMetrics(float k) { fixedMetrics_ = k > 0 ? k : 0; }
+    float fixedMetrics() const { return fixedMetrics_; }
     // Texts rendered so far.
     uint64_t renderCount() const { return renderCount_; }
     // The file a name resolves to ("" without any font).
@@ -69,6 +73,8 @@ private:
     std::set<std::string> reportedNames_;
     bool reportedNoFont_ = false;
     uint64_t renderCount_ = 0;
+    float fixedMetrics_ = 0;
+    void renderFixed(const std::string& text, float size, TextBitmap* out);
     std::function<void(int, const std::string&)> logger_;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // The GL view over EGL: a headless GLES2 context (Mesa, EGL_PLATFORM=surfaceless)
-// rendering into a framebuffer the size of the frame.
+// rendering into a framebuffer the size of the frame; or a view over a window
+// surface its host owns, drawing into that window's default framebuffer.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,11 +13,25 @@
 
 namespace eng {
 
+// A window surface with a current-able GLES2 context, as a host hands it to a
+// view: the view never learns what kind of window it is.
+struct HostSurface {
+    std::function<bool()> makeCurrent;  // makes the window's context current; false on failure
+    std::function<void()> present;      // shows the frame drawn into the default framebuffer
+    std::function<Size()> pixelSize;    // the drawable's size in pixels
+    // Asked before each present: true keeps a copy of that frame for readPixels
+    // (a presented back buffer is undefined afterwards). May be empty: never.
+    std::function<bool()> keepFrame;
+};
+
 class GLView {
 public:
     // Creates an RGBA8888 context with depth and stencil and a frame-sized
     // framebuffer as the default target. Null with *error set on failure.
     static std::unique_ptr<GLView> createHeadless(int width, int height, std::string* error);
+    // A view over the host's surface, its frame the surface's pixel size. Null
+    // with *error set when the surface cannot be made current.
+    static std::unique_ptr<GLView> createOnSurface(HostSurface surface, std::string* error);
     // The process's view, as the shell's renderer would hold it (not owned).
     static GLView* shared();
     static void setShared(GLView* view);
@@ -26,7 +41,7 @@ public:
     static uint64_t contextSerial();
     ~GLView();
 
-    // Resizes the framebuffer.
+    // Resizes the framebuffer (over a host surface: follows the window's new size).
     void setFrameSize(float width, float height);
     Size getFrameSize() const { return frameSize_; }
     // Policy 1 fills the whole screen: scale = max(frame w / w, frame h / h).
@@ -46,14 +61,19 @@ public:
     static void setDesignListener(std::function<void(const GLView&)> listener);
     // Binds the frame framebuffer and sets the viewport.
     void makeCurrent();
+    // Finishes the frame; over a host surface, presents it.
     void swapBuffers();
-    // The frame as RGBA8, top row first.
+    // The frame as RGBA8, top row first (over a host surface: the last frame kept
+    // at its present, else the one being drawn).
     bool readPixels(std::vector<uint8_t>* rgba) const;
 
 private:
     GLView() = default;
     struct Egl;
     std::unique_ptr<Egl> egl_;
+    std::unique_ptr<HostSurface> surface_;
+    std::vector<uint8_t> keptFrame_;  // over a host surface: RGBA8, top row first
+    Size keptSize_;
     Size frameSize_;
     Size designSize_;
     float scaleX_ = 1, scaleY_ = 1;

@@ -20,6 +20,7 @@ int OpenScriptBindings(lua_State* L) {
     // The GUI, network and HTTP modules open here, in this order; then utility and animation.
     OpenGuiBinding(L);
     OpenControlBinding(L);
+    OpenRichLabelBinding(L);
     OpenNetBinding(L);
     OpenXmlBinding(L);
     OpenPerformanceBinding(L);

@@ -43,6 +43,8 @@ void OpenSystemBinding(lua_State* L);
 void OpenTimerBinding(lua_State* L);
 // GUI: CCLanguageManager, CCLabelFTC.
 void OpenGuiBinding(lua_State* L);
+// Rich labels, part of the GUI module (after the control base it derives from).
+void OpenRichLabelBinding(lua_State* L);
 // Network: CCNetManager (its "Protocal" module opens with the first sharedNetManager).
 void OpenNetBinding(lua_State* L);
 // Utility: XmlRoot, XmlNode, BaseSysUtil.

@@ -4,6 +4,7 @@
 #include "script/ScriptObjects.h"
 #include "script/bindings/Bindings.h"
 #include "script/bindings/BindingHelpers.h"
+#include "world/BlendedWaterQuarter.h"
 #include "world/CCWaterEffect.h"
 
 namespace {
@@ -33,7 +34,10 @@ int w_InitWaterPath(lua_State* L) {
     CCWaterEffectManager* m = Manager(L);
     const char* dir = StringArgument(L, 2);
     const char* mask = StringArgument(L, 3);
-    if (m && dir && mask && NumbersAt(L, 4, 2)) m->InitWaterPath(dir, mask, IntArgument(L, 4, 64), IntArgument(L, 5, 64));
+    if (!m || !dir || !mask || !NumbersAt(L, 4, 2)) return 0;
+    m->InitWaterPath(dir, mask, IntArgument(L, 4, 64), IntArgument(L, 5, 64));
+    // Script-made water shows through its mask atlas.
+    InstallBlendedWaterQuarters(m);
     return 0;
 }
 

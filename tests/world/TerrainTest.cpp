@@ -9,6 +9,7 @@
 #include "eng/Sprite.h"
 #include "render/RecordingGLBackend.h"
 #include "render/RenderContext.h"
+#include "render/RenderTestSupport.h"
 #include "world/CCTerrain.h"
 
 namespace {
@@ -150,7 +151,11 @@ TEST_F(TerrainTest, HostileRecordsAreSkippedAndUnknownBrushesNeverDraw) {
     terrain->setup(Description(4, 4));
     const SGridInfo grid[] = {Record(0, 1, {1}, 0), Record(1, 0, {1}, 0), Record(5, 1, {1}, 0), Record(1, 5, {1}, 0),
                               Record(65535, 65535, {1}, 0), Record(2, 2, {9}, 0), Record(3, 3, {1}, 0)};
-    terrain->loadgrid(grid, 7);
+    {
+        rendertest::LogCapture log;
+        terrain->loadgrid(grid, 7);
+        EXPECT_EQ(log.Lines("Warning", "lies outside the 4 x 4 grid").size(), 5u);  // one per skipped record
+    }
     terrain->setCameraBox(Box(0, 0, 1024, 1024));
     Frame();
     EXPECT_EQ(terrain->lastFrameStats().residentNodes, 2);
