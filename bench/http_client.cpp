@@ -3,6 +3,8 @@
 //   small 4 KiB files on one kept connection  vs a reused libcurl easy handle
 //   one 200 MiB body                          vs a raw blocking recv loop
 //   a gzip + chunked body                     vs a bare zlib inflate loop over the same bytes
+// Times and rates are by the wall clock: a caller waits for the network, not
+// for this thread's CPU.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -237,11 +239,11 @@ void BM_Inflate_Floor(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Requester_Small)->MinTime(1.0);
-BENCHMARK(BM_Curl_Small)->MinTime(1.0);
-BENCHMARK(BM_Requester_Big)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_RawRecv_Big)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Requester_GzipChunked)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Inflate_Floor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Requester_Small)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_Curl_Small)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_Requester_Big)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_RawRecv_Big)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Requester_GzipChunked)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_Inflate_Floor)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 BENCHMARK_MAIN();

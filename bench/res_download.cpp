@@ -45,6 +45,7 @@
 #include "resource/service/IResourceLoadListner.h"
 #include "resource/service/ResService.h"
 #include "util/Md5.h"
+#include "plain_flags.h"
 
 namespace {
 
@@ -497,7 +498,8 @@ void MeasureServer(const char* title, const std::string& remoteRoot, const std::
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (!AcceptBenchmarkFlags(argc, argv)) return 2;
     TempRoot www;
     if (!www.ok()) {
         std::perror("mkdtemp");

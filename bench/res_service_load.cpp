@@ -23,6 +23,7 @@
 #include "resource/pack/BaseFilePack.h"
 #include "resource/service/ResService.h"
 #include "script/ScriptHost.h"
+#include "plain_flags.h"
 
 namespace {
 
@@ -165,7 +166,8 @@ void PrintRow(const char* name, const Round& round, double directRate) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (!AcceptBenchmarkFlags(argc, argv)) return 2;
     const char* base = std::getenv("BENCH_DIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/bench_res_service_XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());

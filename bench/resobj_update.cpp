@@ -2,8 +2,9 @@
 // objects; each measured frame 1,000 of them are past their release time
 // (throttle off), or only six are released (throttle on). The baseline walks
 // and erases the same number of due entries from a plain std::multimap of the
-// same size. The last benchmark lets 500 objects go at once and reports the
-// longest frame while they come due, with and without the throttle.
+// same size and unloads them. The last benchmark lets 500 objects go at once
+// and reports the longest frame while they come due, with and without the
+// throttle.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -148,15 +150,18 @@ void BM_ManagerUpdateNothingDue(benchmark::State& state) {
 BENCHMARK(BM_ManagerUpdateNothingDue)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The floor: walking and erasing the due entries (1,000, or the throttle's six)
-// of a multimap of the same size, each looked up in a handle map.
+// of a multimap of the same size, each looked up in a handle map and unloaded
+// there (its node and its heap-held name freed), as the manager unloads what
+// it releases.
 void BM_PlainMultimapWalk(benchmark::State& state) {
     const size_t walk_count = state.range(0) != 0 ? 6 : kDuePerFrame;
     std::multimap<uint64_t, uint32_t> timed;
-    std::map<uint32_t, int> objects;
+    std::map<uint32_t, std::unique_ptr<std::string>> objects;
+    auto make = [](uint32_t id) { return std::make_unique<std::string>("/res/assets/media/obj" + std::to_string(id) + ".png"); };
     const uint64_t now = 1000000;
     srand(1);
     for (int i = 0; i < kCached; ++i) {
-        objects.emplace(uint32_t(i + 1), i);
+        objects.emplace(uint32_t(i + 1), make(uint32_t(i + 1)));
         const uint64_t spread = uint64_t(rand() % 1000);
         timed.emplace(i < kDuePerFrame ? now - 1 - spread : now + 5000 + spread, uint32_t(i + 1));
     }
@@ -164,17 +169,20 @@ void BM_PlainMultimapWalk(benchmark::State& state) {
     walked.reserve(kDuePerFrame);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        int found = 0;
+        size_t unloaded = 0;
         while (walked.size() < walk_count && !timed.empty() && timed.begin()->first < now) {
             walked.push_back(*timed.begin());
             timed.erase(timed.begin());
-            found += objects.count(walked.back().second) != 0;
+            unloaded += objects.erase(walked.back().second);
         }
-        benchmark::DoNotOptimize(found);
+        benchmark::DoNotOptimize(unloaded);
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-        // Untimed: the walked entries come due again for the next frame.
-        for (const auto& entry : walked) timed.insert(entry);
+        // Untimed: the unloaded objects come back and fall due again next frame.
+        for (const auto& entry : walked) {
+            timed.insert(entry);
+            objects.emplace(entry.second, make(entry.second));
+        }
         walked.clear();
     }
 }

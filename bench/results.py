@@ -60,6 +60,14 @@ ROWS = [
      "BM_StrokedSprites/animated:1/manual_time", "BM_HandBuiltCopies/animated:1/manual_time", "time", 1.3),
     ("Pack reads, small files, vs raw SELECT", "bench_pack_read",
      "BM_PackReadSmall/iterations:40000", "BM_RawSelectSmallBaseline/iterations:40000", "speed", 0.8),
+    ("Packed sprites: 50 x four 512x512 pictures through the texture decoder vs direct decoding", "bench_sprite_decode",
+     "BM_TexDecoder/real_time", "BM_DirectDecode/real_time", "speed", 0.9),
+    ("Texture creation from decoded pixels vs bare glTexImage2D", "bench_sprite_decode",
+     "BM_TextureCreate", "BM_BareTexImage2D", "speed", 0.8),
+    ("10,000 running sprite-animation actions vs a plain frame loop", "bench_sprite_animate",
+     "BM_ActionRunner", "BM_PlainFrameLoop", "time", 2.0),
+    ("Loading one animation of four vs the whole file (decoded bytes in its counters)", "bench_sprite_partial_load",
+     "BM_LoadOneAnimation/iterations:8/real_time", "BM_LoadWholeFile/iterations:8/real_time", "speed", 1.0),
 ]
 for coherent, workload in ((0, "jumps 5 %"), (1, "coherent, jumps 1 %")):
     for flat in (0, 1):
@@ -71,6 +79,20 @@ for coherent, workload in ((0, "jumps 5 %"), (1, "coherent, jumps 1 %")):
                 ROWS.append(("Sweep and prune vs Bullet %s, %d boxes %s, %s" % (name, boxes, shape, workload),
                              "bench_sweep_and_prune", "BM_Frame_ArraySAP/" + args, peer + "/" + args, "speed",
                              target))
+
+for blocked in (20, 35):
+    grid = "size:256/blocked%%:%d" % blocked
+    ROWS.append(("A* full searches, 256² grid, %d %% blocked, vs textbook heap" % blocked, "bench_astar",
+                 "BM_Reachable_AStarFindPath/" + grid, "BM_Reachable_Textbook/" + grid, "speed", 1.0))
+    ROWS.append(("A* repeats of a cached failure, 256² grid, %d %% blocked, vs textbook repeats" % blocked,
+                 "bench_astar", "BM_UnreachableRepeat_AStarFindPath/%s/iterations:20/manual_time" % grid,
+                 "BM_UnreachableRepeat_Textbook/%s/iterations:20/manual_time" % grid, "speed", 1.0))
+ROWS += [
+    ("Resource objects: update releasing 1,000 of 10,000 vs multimap walk with unload", "bench_resobj_update",
+     "BM_ManagerUpdateWithDueReleases/0/manual_time", "BM_PlainMultimapWalk/0/manual_time", "time", 2.0),
+    ("HttpRequester, 4 KiB files on one connection, vs libcurl (wall clock)", "bench_http_client",
+     "BM_Requester_Small/min_time:1.000/real_time", "BM_Curl_Small/min_time:1.000/real_time", "speed", 1.0),
+]
 
 # The quick form keeps the larger programs to their smaller cases.
 QUICK_FILTERS = {
