@@ -77,10 +77,32 @@ struct CCControlRichLabel::RunSettings {
 
 CCControlRichLabel* CCControlRichLabel::create(float w, float h, const std::string& text) {
     auto* label = new CCControlRichLabel();
-    label->setContentSize(w, h);
-    if (!text.empty()) label->setString(text);
+    label->init(eng::Size{w, h}, text);
     label->autorelease();
     return label;
+}
+
+bool CCControlRichLabel::init(eng::Size size, const std::string& text) {
+    setContentSize(size.width, size.height);
+    if (!text.empty()) setString(text);
+    return true;
+}
+
+CCControlRichLabel* CCControlRichLabel::clone(CCControlRichLabel* target) const {
+    CCControlRichLabel* copy = target ? target : create(0, 0, std::string());
+    copy->setContentSize(getContentSize().width, getContentSize().height);
+    copy->setAnchorPoint(getAnchorPoint().x, getAnchorPoint().y);
+    copy->setPosition(getPosition().x, getPosition().y);
+    copy->setVisible(isVisible());
+    copy->setTag(getTag());
+    copy->setEnabled(isEnabled());
+    copy->setTouchPriority(touchPriority());
+    copy->lineSpacing_ = lineSpacing_;
+    copy->padding_ = padding_;
+    copy->setDefaultFontName(defaultFontName_);
+    copy->setDefaultFontSize(defaultFontSize_);
+    copy->setString(text_);
+    return copy;
 }
 
 CCControlRichLabel::CCControlRichLabel() { scheduleUpdate(); }
