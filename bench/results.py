@@ -60,6 +60,14 @@ ROWS = [
      "BM_StrokedSprites/animated:1/manual_time", "BM_HandBuiltCopies/animated:1/manual_time", "time", 1.3),
     ("Pack reads, small files, vs raw SELECT", "bench_pack_read",
      "BM_PackReadSmall/iterations:40000", "BM_RawSelectSmallBaseline/iterations:40000", "speed", 0.8),
+    ("Packed sprites: 50 x four 512x512 pictures through the texture decoder vs direct decoding", "bench_sprite_decode",
+     "BM_TexDecoder/real_time", "BM_DirectDecode/real_time", "speed", 0.9),
+    ("Texture creation from decoded pixels vs bare glTexImage2D", "bench_sprite_decode",
+     "BM_TextureCreate", "BM_BareTexImage2D", "speed", 0.8),
+    ("10,000 running sprite-animation actions vs a plain frame loop", "bench_sprite_animate",
+     "BM_ActionRunner", "BM_PlainFrameLoop", "time", 2.0),
+    ("Loading one animation of four vs the whole file (decoded bytes in its counters)", "bench_sprite_partial_load",
+     "BM_LoadOneAnimation/iterations:8/real_time", "BM_LoadWholeFile/iterations:8/real_time", "speed", 1.0),
 ]
 for coherent, workload in ((0, "jumps 5 %"), (1, "coherent, jumps 1 %")):
     for flat in (0, 1):

@@ -2,17 +2,24 @@
 // JPEG colour pictures, each with a PNG alpha picture) through the texture
 // decoder, from the first submitted job to the last delivery, against the same
 // decoders and alpha merge called directly on one thread; and the GL-thread time
-// of each delivery update while they arrive (p50, p99, max).
+// of each delivery update while they arrive (p50, p99, max); and texture
+// creation from the decoded pixels against bare glTexImage2D of the same pixels.
+#include <GLES2/gl2.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 
 #include <algorithm>
+#include <memory>
+#include <string>
 #include <chrono>
 #include <thread>
 #include <vector>
 
+#include "eng/GLView.h"
 #include "eng/Image.h"
+#include "eng/Ref.h"
+#include "eng/Texture2D.h"
 #include "sprite/PictureEncode.h"
 #include "sprite/TexDecoder.h"
 
@@ -125,6 +132,59 @@ void BM_DirectDecode(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kSprites * static_cast<int64_t>(p.bytes));
 }
 BENCHMARK(BM_DirectDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One 512 x 512 decoded picture, and a GL context to upload it into.
+struct Upload {
+    std::unique_ptr<eng::GLView> view;
+    eng::Image image;
+    Upload() {
+        std::string error;
+        view = eng::GLView::createHeadless(16, 16, &error);
+        if (!view || !eng::DecodeImageWithAlpha(Sprite().colour[0].data(), Sprite().colour[0].size(),
+                                                Sprite().alpha[0].data(), Sprite().alpha[0].size(), &image, &error))
+            std::abort();
+    }
+};
+
+Upload& SharedUpload() {
+    static Upload* upload = new Upload();
+    return *upload;
+}
+
+// glFinish in both, so the upload itself is timed rather than queued.
+void BM_TextureCreate(benchmark::State& state) {
+    Upload& u = SharedUpload();
+    for (auto _ : state) {
+        eng::Texture2D* texture = eng::Texture2D::createWithData(u.image.rgba.data(), u.image.width, u.image.height,
+                                                                 "bench");
+        if (!texture) std::abort();
+        glFinish();
+        eng::AutoreleasePool::current().drain();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(u.image.rgba.size()));
+}
+BENCHMARK(BM_TextureCreate)->Unit(benchmark::kMicrosecond);
+
+// Baseline: a bare texture name, the same pixels, the same parameters.
+void BM_BareTexImage2D(benchmark::State& state) {
+    Upload& u = SharedUpload();
+    for (auto _ : state) {
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, u.image.width, u.image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     u.image.rgba.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glFinish();
+        glDeleteTextures(1, &name);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(u.image.rgba.size()));
+}
+BENCHMARK(BM_BareTexImage2D)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

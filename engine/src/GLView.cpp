@@ -169,10 +169,7 @@ std::unique_ptr<GLView> GLView::createOnSurface(HostSurface surface, std::string
     return view;
 }
 
-namespace {
-
-// The bound framebuffer's w x h pixels as RGBA8, top row first.
-bool ReadFramebuffer(int width, int height, std::vector<uint8_t>* rgba) {
+bool ReadBoundFramebuffer(int width, int height, std::vector<uint8_t>* rgba) {
     const size_t rowBytes = static_cast<size_t>(width) * 4;
     rgba->resize(rowBytes * height);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -189,8 +186,6 @@ bool ReadFramebuffer(int width, int height, std::vector<uint8_t>* rgba) {
     }
     return true;
 }
-
-}  // namespace
 
 GLView* GLView::shared() {
     return g_sharedView;
@@ -369,7 +364,7 @@ void GLView::swapBuffers() {
         if (surface_->keepFrame && surface_->keepFrame()) {
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             keptSize_ = frameSize_;
-            if (!ReadFramebuffer(static_cast<int>(frameSize_.width), static_cast<int>(frameSize_.height), &keptFrame_))
+            if (!ReadBoundFramebuffer(static_cast<int>(frameSize_.width), static_cast<int>(frameSize_.height), &keptFrame_))
                 keptFrame_.clear();
         }
         surface_->present();
@@ -386,7 +381,7 @@ bool GLView::readPixels(std::vector<uint8_t>* rgba) const {
             return true;
         }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        return ReadFramebuffer(static_cast<int>(frameSize_.width), static_cast<int>(frameSize_.height), rgba);
+        return ReadBoundFramebuffer(static_cast<int>(frameSize_.width), static_cast<int>(frameSize_.height), rgba);
     }
     if (!egl_ || !egl_->framebuffer || !rgba) return false;
     const Egl& egl = *egl_;
@@ -395,7 +390,7 @@ bool GLView::readPixels(std::vector<uint8_t>* rgba) const {
         g_contextSerial.store(serial_);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, egl.framebuffer);
-    return ReadFramebuffer(static_cast<int>(frameSize_.width), static_cast<int>(frameSize_.height), rgba);
+    return ReadBoundFramebuffer(static_cast<int>(frameSize_.width), static_cast<int>(frameSize_.height), rgba);
 }
 
 }  // namespace eng

@@ -107,21 +107,9 @@ bool RenderTexture::readPixels(std::vector<uint8_t>* rgba) {
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    const size_t rowBytes = static_cast<size_t>(width_) * 4;
-    rgba->resize(rowBytes * height_);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba->data());
+    const bool read = ReadBoundFramebuffer(width_, height_, rgba);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
-    if (glGetError() != GL_NO_ERROR) return false;
-    std::vector<uint8_t> row(rowBytes);
-    for (int top = 0, bottom = height_ - 1; top < bottom; ++top, --bottom) {
-        uint8_t* a = rgba->data() + top * rowBytes;
-        uint8_t* b = rgba->data() + bottom * rowBytes;
-        std::memcpy(row.data(), a, rowBytes);
-        std::memcpy(a, b, rowBytes);
-        std::memcpy(b, row.data(), rowBytes);
-    }
-    return true;
+    return read;
 }
 
 void RenderTexture::visit(const Mat4& parentTransform) {

@@ -1,6 +1,9 @@
 #include "eng/Texture2D.h"
 
 #include <GLES2/gl2.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "eng/FrameDriver.h"
 #include "eng/GLStateCache.h"
@@ -40,7 +43,22 @@ void Texture2D::keepHitMask(const uint8_t* rgba) {
     }
     const size_t pixels = static_cast<size_t>(width_) * height_;
     hitMask_.assign((pixels + 7) / 8, 0);
-    for (size_t i = 0; i < pixels; ++i) {
+    // This runs for every texture made, on the GL thread: sixteen pixels at a time.
+    size_t done = 0;
+#ifdef __SSE2__
+    for (; done + 16 <= pixels; done += 16) {
+        __m128i alpha[4];
+        for (int q = 0; q < 4; ++q) {
+            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rgba + (done + 4 * q) * 4));
+            alpha[q] = _mm_srli_epi32(four, 24);  // each pixel's alpha, alone in its lane
+        }
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(alpha[0], alpha[1]), _mm_packs_epi32(alpha[2], alpha[3]));
+        const unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(bytes));  // alpha >= 128, in pixel order
+        hitMask_[done / 8] = static_cast<uint8_t>(bits);
+        hitMask_[done / 8 + 1] = static_cast<uint8_t>(bits >> 8);
+    }
+#endif
+    for (size_t i = done; i < pixels; ++i) {
         if (rgba[i * 4 + 3] >= 128) hitMask_[i / 8] |= static_cast<uint8_t>(1u << (i % 8));
     }
 }

@@ -15,12 +15,10 @@ namespace {
 
 EncryptLuaLoader* g_current = nullptr;
 
-// Finds name (dots already turned into slashes) through the templates of
-// package.path; the first template naming a stored script wins. A stored
-// script that does not decode stops the search and is named in *undecodable.
-bool FindInPackages(IPackageReader* reader, const std::string& templates, const std::string& name,
-                    std::string* bytes, std::string* undecodable) {
-    if (!reader) return false;
+// Every template of package.path with name (dots already turned into slashes)
+// filled in, in template order.
+std::vector<std::string> FilledTemplates(const std::string& templates, const std::string& name) {
+    std::vector<std::string> paths;
     size_t start = 0;
     while (start <= templates.size()) {
         size_t end = templates.find(';', start);
@@ -31,6 +29,18 @@ bool FindInPackages(IPackageReader* reader, const std::string& templates, const 
         for (size_t at = path.find('?'); at != std::string::npos; at = path.find('?', at + name.size())) {
             path.replace(at, 1, name);
         }
+        paths.push_back(std::move(path));
+    }
+    return paths;
+}
+
+// Finds name through the templates of package.path; the first template naming a
+// stored script wins. A stored script that does not decode stops the search and
+// is named in *undecodable.
+bool FindInPackages(IPackageReader* reader, const std::string& templates, const std::string& name,
+                    std::string* bytes, std::string* undecodable) {
+    if (!reader) return false;
+    for (const std::string& path : FilledTemplates(templates, name)) {
         if (reader->GetFileBuff(path, bytes)) return true;
         if (reader->Has(path)) {
             *undecodable = path;
@@ -44,17 +54,8 @@ bool FindInPackages(IPackageReader* reader, const std::string& templates, const 
 std::vector<std::string> SearchedPaths(const std::string& templates, const std::string& name) {
     std::vector<std::string> paths;
     std::set<std::string> seen;
-    size_t start = 0;
-    while (start <= templates.size()) {
-        size_t end = templates.find(';', start);
-        if (end == std::string::npos) end = templates.size();
-        std::string path = templates.substr(start, end - start);
-        start = end + 1;
-        if (path.empty()) continue;
-        for (size_t at = path.find('?'); at != std::string::npos; at = path.find('?', at + name.size())) {
-            path.replace(at, 1, name);
-        }
-        path = std::filesystem::path(path).lexically_normal().string();
+    for (const std::string& filled : FilledTemplates(templates, name)) {
+        std::string path = std::filesystem::path(filled).lexically_normal().string();
         if (seen.insert(path).second) paths.push_back(path);
     }
     return paths;

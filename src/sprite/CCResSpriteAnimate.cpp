@@ -13,6 +13,16 @@
 
 namespace {
 
+// position mod n for a whole, non-negative position: integer arithmetic while
+// the position is exact in an int64 (far cheaper than fmod, which this runs
+// for every action in every frame), always within [0, n - 1].
+int WrapIndex(double position, size_t n) {
+    if (!(position >= 0)) return 0;
+    if (position < 9.0e15) return static_cast<int>(static_cast<uint64_t>(position) % n);
+    const double wrapped = std::fmod(position, static_cast<double>(n));
+    return wrapped >= 0 && wrapped < static_cast<double>(n) ? static_cast<int>(wrapped) : 0;
+}
+
 void RemoveHandler(int* handler) {
     if (*handler == 0) return;
     if (eng::ScriptEngineProtocol* engine = eng::ScriptEngineManager::getScriptEngine())
@@ -175,6 +185,7 @@ void CCResSpriteAnimate::TakeFinishedLoad() {
 
 void CCResSpriteAnimate::startWithTarget(eng::Node* target) {
     eng::TimedAction::startWithTarget(target);
+    target_sprite_ = dynamic_cast<eng::Sprite*>(target);
     elapsed_ = 0;
     first_tick_ = true;
 }
@@ -231,7 +242,7 @@ void CCResSpriteAnimate::Show(int index) {
     if (index < 0 || static_cast<size_t>(index) >= frames.size()) return;
     current_ = index;
     if (index == shown_) return;
-    auto* sprite = dynamic_cast<eng::Sprite*>(getTarget());
+    eng::Sprite* sprite = getTarget() ? target_sprite_ : nullptr;
     if (!sprite) return;
     shown_ = index;
     sprite->setDisplayFrame(frames[static_cast<size_t>(index)].spriteFrame);
@@ -278,7 +289,7 @@ void CCResSpriteAnimate::StepByTime() {
                 FireEnd();
                 return;
             }
-            index = past ? static_cast<int>(std::fmod(position, static_cast<double>(n))) : index;
+            index = past ? WrapIndex(position, n) : index;
             break;
         case 1:
             if (!past) break;

@@ -11,6 +11,7 @@ class CCResCsprite;
 class AnimateLoadListener;
 namespace eng {
 class FrameAnimation;
+class Sprite;
 }
 
 class CCResSpriteAnimate : public eng::TimedAction {
@@ -74,6 +75,7 @@ private:
     double anim_duration_ = 0;            // anim_'s duration(), which a built animation keeps
     int32_t current_ = -1;
     int32_t shown_ = -1;
+    eng::Sprite* target_sprite_ = nullptr;  // the target as a sprite (null for other nodes), found once
     uint64_t request_id_ = 0;
     bool loading_ = false;
     bool first_cycle_ = true;

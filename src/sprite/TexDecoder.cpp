@@ -173,6 +173,7 @@ void TexDecoder::ThreadFun() {
                                              source.alpha.data(), source.alpha.size()));
             job->allOk = job->allOk && job->results.back().success;
             images_.fetch_add(1, std::memory_order_relaxed);
+            bytes_.fetch_add(source.colour.size() + source.alpha.size(), std::memory_order_relaxed);
         }
         {
             std::lock_guard<std::mutex> lock(finished_mutex_);

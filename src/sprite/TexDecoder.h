@@ -39,6 +39,7 @@ public:
     struct Stats {
         uint64_t jobs = 0;       // submitted
         uint64_t images = 0;     // pictures decoded by the worker
+        uint64_t bytes = 0;      // stored bytes (colour and alpha) those pictures came from
         uint64_t delivered = 0;  // OnDecodeCompleted calls
         uint64_t aborted = 0;    // jobs given only Free() after AbortDecode
     };
@@ -80,6 +81,7 @@ public:
 
     const Stats& stats() const {
         stats_.images = images_.load(std::memory_order_relaxed);
+        stats_.bytes = bytes_.load(std::memory_order_relaxed);
         return stats_;
     }
     // Decodes one picture as the worker does (colour plus optional alpha).
@@ -122,4 +124,5 @@ private:
     std::thread worker_;
     mutable Stats stats_;
     std::atomic<uint64_t> images_{0};
+    std::atomic<uint64_t> bytes_{0};
 };

@@ -44,6 +44,13 @@ uint32_t attributeColor(const std::string& value) {
     return ui::parseColor(value.empty() ? value : value.substr(1));
 }
 
+// The integer part of a picture's width or height, kept to what the layout's
+// integer cursor can hold.
+float boxSide(const std::string& value) {
+    const float side = std::trunc(ui::parseReal(value));
+    return side > 0 ? std::min(side, 65536.0f) : 0;
+}
+
 std::string withoutNewlines(std::string text) {
     text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
     return text;
@@ -70,10 +77,32 @@ struct CCControlRichLabel::RunSettings {
 
 CCControlRichLabel* CCControlRichLabel::create(float w, float h, const std::string& text) {
     auto* label = new CCControlRichLabel();
-    label->setContentSize(w, h);
-    if (!text.empty()) label->setString(text);
+    label->init(eng::Size{w, h}, text);
     label->autorelease();
     return label;
+}
+
+bool CCControlRichLabel::init(eng::Size size, const std::string& text) {
+    setContentSize(size.width, size.height);
+    if (!text.empty()) setString(text);
+    return true;
+}
+
+CCControlRichLabel* CCControlRichLabel::clone(CCControlRichLabel* target) const {
+    CCControlRichLabel* copy = target ? target : create(0, 0, std::string());
+    copy->setContentSize(getContentSize().width, getContentSize().height);
+    copy->setAnchorPoint(getAnchorPoint().x, getAnchorPoint().y);
+    copy->setPosition(getPosition().x, getPosition().y);
+    copy->setVisible(isVisible());
+    copy->setTag(getTag());
+    copy->setEnabled(isEnabled());
+    copy->setTouchPriority(touchPriority());
+    copy->lineSpacing_ = lineSpacing_;
+    copy->padding_ = padding_;
+    copy->setDefaultFontName(defaultFontName_);
+    copy->setDefaultFontSize(defaultFontSize_);
+    copy->setString(text_);
+    return copy;
 }
 
 CCControlRichLabel::CCControlRichLabel() { scheduleUpdate(); }
@@ -321,8 +350,8 @@ void CCControlRichLabel::appendSprite(const CCMiniHtmlParser::Atom& atom, const 
     for (const CCMiniHtmlParser::Attr& a : atom.attrs) {
         if (a.name == "name") file = a.value;
         else if (a.name == (animated ? "anim" : "image")) frame = a.value;
-        else if (a.name == "width") w = std::trunc(ui::parseReal(a.value));
-        else if (a.name == "height") h = std::trunc(ui::parseReal(a.value));
+        else if (a.name == "width") w = boxSide(a.value);
+        else if (a.name == "height") h = boxSide(a.value);
     }
     eng::Node* node = nullptr;
     if (animated) {

@@ -35,6 +35,12 @@ public:
     ~CCControlRichLabel() override;
     const char* ScriptTypeName() const override { return "CCControlRichLabel"; }
 
+    // Sets the content size, and the text when it is not empty.
+    bool init(eng::Size size, const std::string& text);
+    // A label (target, or a new autoreleased one) with this one's size, line
+    // spacing, padding, default font and text; it lays itself out anew.
+    CCControlRichLabel* clone(CCControlRichLabel* target = nullptr) const;
+
     void setString(const std::string& text);
     const std::string& getString() const { return text_; }
     // Stored; they take effect at the next layout.

@@ -104,6 +104,9 @@ void CCControlSpriteButton::setTitleForState(const std::string& title, int state
     } else {
         title_->setString(title);
     }
+    // Settings changed while the title had nothing to draw reach it now.
+    if (titleEffects_.outlineChanged()) titleEffects_.applyOutline(title_);
+    if (titleEffects_.shadowChanged()) titleEffects_.applyShadow(title_);
     needsLayout();
 }
 
@@ -242,7 +245,7 @@ void CCControlSpriteButton::touchCancelled(eng::Touch* touch) {
         stopActionByTag(kTouchAnimationTag);
     }
     if (zoom_ && baseTaken_) {
-        eng::NodeAction* back = CCSpriteButtonScaleAction::create(kReturnSeconds, baseX_, baseY_, 0, nullptr);
+        eng::NodeAction* back = makeScaleStep(kReturnSeconds, baseX_, baseY_, 0, nullptr);
         back->setTag(kTouchAnimationTag);
         runAction(back);
     }
@@ -279,13 +282,13 @@ void CCControlSpriteButton::PlayTouchAnimation(int event, eng::Touch* touch) {
     if (zoom_ && isRunning()) {
         eng::NodeAction* action = nullptr;
         if (!isEnabled()) {
-            action = CCSpriteButtonScaleAction::create(kReturnSeconds, baseX_, baseY_, event, touch);
+            action = makeScaleStep(kReturnSeconds, baseX_, baseY_, event, touch);
         } else if (!inTouch_) {
             action = eng::ScaleToAction::create(kStepSeconds, baseX_ * kPressScale, baseY_ * kPressScale);
         } else {
             action = eng::SequenceAction::create(
                 {eng::ScaleToAction::create(kStepSeconds, baseX_ * kReleaseScale, baseY_ * kReleaseScale),
-                 CCSpriteButtonScaleAction::create(kStepSeconds, baseX_, baseY_, event, touch)});
+                 makeScaleStep(kStepSeconds, baseX_, baseY_, event, touch)});
         }
         if (action) {
             action->setTag(kTouchAnimationTag);
@@ -306,4 +309,37 @@ void CCControlSpriteButton::DealTouchEndCallBack(int event, eng::Touch* touch) {
     if (event == 0) return;
     setHighlighted(false);
     sendActionsForControlEvents(event, touch);
+}
+
+CCSpriteButtonScaleAction* CCControlSpriteButton::makeScaleStep(float duration, float sx, float sy, int event,
+                                                               eng::Touch* touch) {
+    return CCSpriteButtonScaleAction::create(duration, sx, sy, event, touch);
+}
+
+void CCControlSpriteButton::setIsTitleStroke(bool on) {
+    if (titleEffects_.setOutlineOn(on)) titleEffects_.applyOutline(title_);
+}
+
+void CCControlSpriteButton::setTitleStrokeColor(eng::Color3B color) {
+    if (titleEffects_.setOutlineColor(color)) titleEffects_.applyOutline(title_);
+}
+
+void CCControlSpriteButton::setTitleStrokeSize(float size) {
+    if (titleEffects_.setOutlineSize(size)) titleEffects_.applyOutline(title_);
+}
+
+void CCControlSpriteButton::setIsTitleShadow(bool on) {
+    if (titleEffects_.setShadowOn(on)) titleEffects_.applyShadow(title_);
+}
+
+void CCControlSpriteButton::setTitleShadowColor(eng::Color3B color) {
+    if (titleEffects_.setShadowColor(color)) titleEffects_.applyShadow(title_);
+}
+
+void CCControlSpriteButton::setTitleShadoweSize(float size) {
+    if (titleEffects_.setShadowSize(size)) titleEffects_.applyShadow(title_);
+}
+
+void CCControlSpriteButton::setTitleShadowOpacity(float opacity) {
+    if (titleEffects_.setShadowOpacity(opacity)) titleEffects_.applyShadow(title_);
 }

@@ -8,6 +8,9 @@
 #include "diag/Pooled.h"
 #include "eng/ControlBase.h"
 #include "eng/TextLabel.h"
+#include "ui/TitleEffects.h"
+
+class CCSpriteButtonScaleAction;
 
 class CCControlSpriteButton : public eng::ControlBase, public Pooled<CCControlSpriteButton> {
 public:
@@ -36,6 +39,17 @@ public:
     void setPreferredSize(float width, float height);
     void setMargins(float horizontal, float vertical, bool relayout);
     void setIsSyncSizeWithSprite(bool sync);
+
+    // The title's outline and shadow: a changed value reaches the title at
+    // once; an unchanged one, or a size of 0 or less, is ignored.
+    void setIsTitleStroke(bool on);
+    void setTitleStrokeColor(eng::Color3B color);
+    void setTitleStrokeSize(float size);
+    void setIsTitleShadow(bool on);
+    void setTitleShadowColor(eng::Color3B color);
+    void setTitleShadoweSize(float size);
+    void setTitleShadowOpacity(float opacity);
+    const TitleEffects& getTitleEffects() const { return titleEffects_; }
 
     void setEnabled(bool enabled) override;
     void setSelected(bool selected) override;
@@ -66,6 +80,13 @@ public:
 
 protected:
     CCControlSpriteButton();
+    // The animation's last step, which carries the release's event.
+    virtual CCSpriteButtonScaleAction* makeScaleStep(float duration, float sx, float sy, int event, eng::Touch* touch);
+    eng::Node* shownBackground() const { return shown_; }
+    void setFontForTitles(const std::string& font, float size) {
+        font_ = font;
+        fontSize_ = size > 0 ? size : 20;
+    }
 
 private:
     void showBackgroundForState();
@@ -78,6 +99,7 @@ private:
     eng::Size preferred_;
     float marginH_ = 8, marginV_ = 2;
     bool syncSize_ = false;
+    TitleEffects titleEffects_;
     std::map<int, eng::Node*> backgrounds_;  // state -> sprite, retained
     std::map<int, std::string> titles_;
     eng::Node* shown_ = nullptr;               // the background drawn now

@@ -171,13 +171,21 @@ size_t CCMiniHtmlParser::skipBlanks(size_t pos) {
 }
 
 size_t CCMiniHtmlParser::breakLength(size_t pos) const {
-    if (text_->compare(pos, 4, "<br>") == 0) return 4;
-    if (text_->compare(pos, 5, "<br/>") == 0) return 5;
-    return 0;
+    const std::string& s = *text_;
+    if (pos + 3 >= s.size() || s[pos + 1] != 'b' || s[pos + 2] != 'r') return 0;
+    if (s[pos + 3] == '>') return 4;
+    return pos + 4 < s.size() && s[pos + 3] == '/' && s[pos + 4] == '>' ? 5 : 0;
 }
 
 void CCMiniHtmlParser::emitRun(size_t begin, size_t end, size_t insertAt) {
-    if (end > begin) emit(kText, cutAtCharacter(text_->substr(begin, end - begin), kMaxRunBytes), insertAt);
+    if (end <= begin) return;
+    // Cut in place: a failed element's run may reach to the end of a long text.
+    size_t length = end - begin;
+    if (length > kMaxRunBytes) {
+        length = kMaxRunBytes;
+        while (length > 0 && (static_cast<unsigned char>((*text_)[begin + length]) & 0xC0) == 0x80) --length;
+    }
+    emit(kText, text_->substr(begin, length), insertAt);
 }
 
 void CCMiniHtmlParser::emit(int kind, std::string text, size_t insertAt) {

@@ -20,8 +20,10 @@ public:
     void stop() override;
     eng::NodeAction* copyWithZone() override;
 
-private:
+protected:
     CCSpriteButtonScaleAction(float duration, float sx, float sy, int event, eng::Touch* touch);
+
+private:
     int event_;
     eng::Touch* touch_;  // retained; may be null
     bool delivering_ = true;

@@ -108,6 +108,20 @@ protected:
     std::vector<uint8_t> pixels;
 };
 
+TEST_F(HitMaskTest, EveryTexelOfAWiderPictureIsMaskedByItsOwnAlpha) {
+    // 7 x 5: whole runs of sixteen texels and a tail, rows not aligned to either.
+    constexpr int kW = 7, kH = 5;
+    std::vector<uint8_t> rgba(kW * kH * 4, 200);
+    for (int i = 0; i < kW * kH; ++i) rgba[i * 4 + 3] = static_cast<uint8_t>((i * 37 + (i % 3 ? 128 : 0)) % 256);
+    Texture2D* texture = Texture2D::createWithData(rgba.data(), kW, kH, "wide.png");
+    ASSERT_TRUE(texture->hasHitMask());
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            EXPECT_EQ(texture->hitTest(x, y), rgba[(y * kW + x) * 4 + 3] >= 128) << x << "," << y;
+        }
+    }
+}
+
 TEST_F(HitMaskTest, TexelsOfHalfAlphaOrMoreHitWhilePixelPickingIsOn) {
     Texture2D* texture = Texture2D::createWithData(pixels.data(), 4, 2, "mask.png");
     ASSERT_TRUE(texture->hasHitMask());

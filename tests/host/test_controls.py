@@ -326,6 +326,39 @@ start+6 touch-end 0 900 320
         self.assertEqual(run.lua("VALUE"), [["VALUE", "0.750", "200", "20"], ["VALUE", "1.000", "200", "20"]])
         self.assertEvents(events, "slider", [(256, 2), (256, 5)])
 
+    def test_push_button_sizes_itself_by_its_title_and_taps_like_a_sprite_button(self):
+        setup = """
+    WATCH = {}
+    local button = PushButton:create("Attack", "DejaVuSans", 20)
+    button:setPosition(480, 320)
+    SCENE:addChild(button)
+    button:setEventHandler(511, LOGGER("push"))
+    WATCH.push = button
+    local tw, th = button:getTitleLabel():getContentSize()
+    loginfo("SIZE", tw + 16, th + 4, button:getContentSize())
+    local panel = CCScale9SpriteUI:create()
+    button:setBackgroundForState(panel, 1)
+    button:setPreferredSize(200, 60)
+    button:setIsTitleShadow(true)
+    button:setTitleStrokeColor(255, 0, 0)
+    loginfo("SIZE", 200, 60, button:getContentSize())
+    loginfo("SIZE", 200, 60, panel:getContentSize())
+    loginfo("BAD", tostring(PushButton:create(1)), tostring(button:setTitleStrokeSize("x")),
+            tostring(PushButton.setBackgroundForState(button, nil, 1)))
+"""
+        run, events, scales, _ = self.run_controls(setup, """\
+start+5 touch-begin 0 480 320
+start+55 touch-end 0 480 320
+""", 90, "--dpi", "160")
+        for _, want_w, want_h, w, h in run.lua("SIZE"):
+            self.assertEqual((float(w), float(h)), (float(want_w), float(want_h)))
+        self.assertEqual(run.lua("BAD"), [["BAD", "nil", "nil", "nil"]])
+        bad = [t for t in run.texts() if "PushButton:create" in t or "setTitleStrokeSize" in t]
+        self.assertEqual(len(bad), 2, bad)
+        self.assertEvents(events, "push", [(1, 5), (32, 75)])
+        for frame, scale in ((15, 0.9), (65, 1.1), (77, 1.0)):
+            self.assertAlmostEqual(scales[("push", frame)], scale, delta=0.021, msg="frame %d" % frame)
+
     def test_unregistered_edit_box_handler_is_released(self):
         setup = """
     WATCH = {}

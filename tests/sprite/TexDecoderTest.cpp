@@ -76,6 +76,7 @@ TEST(TexDecoderTest, HigherLowBytePriorityFirstThenSubmissionOrder) {
     EXPECT_EQ(decoder.stats().jobs, 5u);
     EXPECT_EQ(decoder.stats().delivered, 5u);
     EXPECT_EQ(decoder.stats().images, 5u);
+    EXPECT_EQ(decoder.stats().bytes, 5u * TinyPng().size());
 }
 
 TEST(TexDecoderTest, AnAbortedJobGetsOnlyFreeWhateverItsStage) {

@@ -219,6 +219,11 @@ TEST_F(RichLabelTest, TruncatedCharactersStayInsideTheRun) {
     const auto got = pieces(label);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].x, 0);
+    // Outlandish boxes and sizes are held to what the layout can place.
+    CCControlRichLabel* odd = make("<img name='x' image='y' width='1e30' height='-5'/><font size='nan'>z</font>"
+                                   "<font size='1e30'>w</font>");
+    EXPECT_EQ(odd->subControls().at(0).size.width, 65536);
+    EXPECT_EQ(odd->subControls().at(0).size.height, 0);
     // A character that fits nowhere ends the run's display.
     CCControlRichLabel* huge = make("<font size='200'>x</font>y");
     EXPECT_EQ(pieces(huge).size(), 1u);
@@ -275,4 +280,27 @@ TEST_F(RichLabelTest, LookupsByIndexAndText) {
     EXPECT_EQ(label->getChildrenCount(), 0u);
 }
 
+TEST_F(RichLabelTest, CloneCopiesSettingsAndLaysOutItsOwnPieces) {
+    CCControlRichLabel* label = make("abcdefghij");
+    label->setPadding(5);
+    label->setLineSpacing(10);
+    label->setPosition(7, 8);
+    label->refreshRichlabel();
+    CCControlRichLabel* copy = label->clone();
+    EXPECT_EQ(copy->getString(), "abcdefghij");
+    EXPECT_EQ(copy->getDefaultFontSize(), 20);
+    EXPECT_EQ(copy->getPadding(), 5);
+    EXPECT_EQ(copy->getLineSpacing(), 10);
+    EXPECT_EQ(copy->getPosition().x, 7);
+    EXPECT_TRUE(copy->isDirty());
+    ASSERT_EQ(copy->subControls().size(), 3u);
+    EXPECT_NE(copy->subControls()[0].node, label->subControls()[0].node);
+    EXPECT_EQ(copy->getRenderSize().height, label->getRenderSize().height);
+
+    CCControlRichLabel* target = make("");
+    EXPECT_EQ(label->clone(target), target);
+    EXPECT_EQ(target->getTextByIndex(0), "abcdefghij");
+}
+
 }  // namespace
+

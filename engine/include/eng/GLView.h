@@ -83,6 +83,10 @@ private:
     void createFramebuffer();
 };
 
+// Reads width x height RGBA8 pixels of the bound framebuffer, top row first
+// (GL hands the bottom row first). False on a GL error.
+bool ReadBoundFramebuffer(int width, int height, std::vector<uint8_t>* rgba);
+
 // Writes RGBA8 pixels (top row first) as a PNG file.
 bool SavePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
 

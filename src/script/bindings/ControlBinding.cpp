@@ -17,6 +17,7 @@
 #include "ui/CCControlRadioButton.h"
 #include "ui/CCScale9SpriteUI.h"
 #include "ui/CCControlSpriteButton.h"
+#include "ui/PushButton.h"
 
 namespace {
 
@@ -209,6 +210,57 @@ int ShadeCall(lua_State* L) {
 int w_CCControlSpriteButton_getTitleLabel(lua_State* L) {
     auto* self = Button(L, "CCControlSpriteButton:getTitleLabel");
     return self ? PushMade(L, self->getTitleLabel()) : 0;
+}
+
+// Title outline and shadow: setIsTitleStroke(b), setTitleStrokeColor(r, g, b),
+// setTitleStrokeSize(n) and the same for the shadow, plus its opacity.
+template <void (CCControlSpriteButton::*Set)(bool)>
+int TitleSwitch(lua_State* L) {
+    if (auto* self = Button(L, "CCControlSpriteButton:setIsTitleStroke/setIsTitleShadow")) (self->*Set)(lua_toboolean(L, 2) != 0);
+    return 0;
+}
+
+template <void (CCControlSpriteButton::*Set)(eng::Color3B)>
+int TitleColour(lua_State* L) {
+    auto* self = Button(L, "CCControlSpriteButton:setTitleStrokeColor/setTitleShadowColor");
+    if (!self) return 0;
+    if (!IsNumberArgument(L, 2) || !IsNumberArgument(L, 3) || !IsNumberArgument(L, 4))
+        return RefuseCall(L, "CCControlSpriteButton:setTitleStrokeColor/setTitleShadowColor", "red, green and blue expected");
+    auto byte = [&](int index) { return static_cast<uint8_t>(std::clamp(IntArgument(L, index, 0), 0, 255)); };
+    (self->*Set)(eng::Color3B{byte(2), byte(3), byte(4)});
+    return 0;
+}
+
+template <void (CCControlSpriteButton::*Set)(float)>
+int TitleNumber(lua_State* L) {
+    auto* self = Button(L, "CCControlSpriteButton:setTitleStrokeSize/setTitleShadoweSize/setTitleShadowOpacity");
+    if (!self) return 0;
+    if (!IsNumberArgument(L, 2))
+        return RefuseCall(L, "CCControlSpriteButton:setTitleStrokeSize/setTitleShadoweSize/setTitleShadowOpacity",
+                          "a number expected");
+    (self->*Set)(static_cast<float>(lua_tonumber(L, 2)));
+    return 0;
+}
+
+// --- PushButton ---
+
+// create(title, font, size)
+int w_PushButton_create(lua_State* L) {
+    const int first = FirstArgument(L);
+    const char* title = StringArgument(L, first);
+    const char* font = StringArgument(L, first + 1);
+    if (!title || !font || !IsNumberArgument(L, first + 2))
+        return RefuseCall(L, "PushButton:create", "a title, a font name and a size expected");
+    return PushMade(L, PushButton::create(title, font, static_cast<float>(lua_tonumber(L, first + 2))));
+}
+
+int w_PushButton_setBackgroundForState(lua_State* L) {
+    auto* self = ToScriptObjectAs<PushButton>(L, 1);
+    auto* background = ToScriptObjectAs<eng::Node>(L, 2);
+    if (!self || !background || !IsNumberArgument(L, 3))
+        return RefuseCall(L, "PushButton:setBackgroundForState", "a push button, a node and a state expected");
+    self->setBackgroundForState(background, IntArgument(L, 3, ControlBase::kStateNormal));
+    return 0;
 }
 
 // --- CCControlCheckButton, CCControlRadioButton ---
@@ -427,7 +479,7 @@ int w_SliderBar_getValue(lua_State* L) {
 
 void OpenControlBinding(lua_State* L) {
     for (const char* type : {"Node", "ControlBase", "CCControlPanel", "CCControlSpriteButton", "CCControlCheckButton",
-                             "CCControlRadioButton", "CCScale9SpriteUI", "CCControlClipper", "InputBox", "SliderBar"}) tolua_usertype(L, type);
+                             "CCControlRadioButton", "PushButton", "CCScale9SpriteUI", "CCControlClipper", "InputBox", "SliderBar"}) tolua_usertype(L, type);
     tolua_module(L, nullptr, 0);
     tolua_beginmodule(L, nullptr);
     RegisterClass(L, "ControlBase", "Node",
@@ -470,7 +522,16 @@ void OpenControlBinding(lua_State* L) {
                    {"ToGray", ShadeCall<&CCControlSpriteButton::ToGray>},
                    {"UnGray", ShadeCall<&CCControlSpriteButton::UnGray>},
                    {"ToRed", ShadeCall<&CCControlSpriteButton::ToRed>},
-                   {"UnRed", ShadeCall<&CCControlSpriteButton::UnRed>}});
+                   {"UnRed", ShadeCall<&CCControlSpriteButton::UnRed>},
+                   {"setIsTitleStroke", TitleSwitch<&CCControlSpriteButton::setIsTitleStroke>},
+                   {"setTitleStrokeColor", TitleColour<&CCControlSpriteButton::setTitleStrokeColor>},
+                   {"setTitleStrokeSize", TitleNumber<&CCControlSpriteButton::setTitleStrokeSize>},
+                   {"setIsTitleShadow", TitleSwitch<&CCControlSpriteButton::setIsTitleShadow>},
+                   {"setTitleShadowColor", TitleColour<&CCControlSpriteButton::setTitleShadowColor>},
+                   {"setTitleShadoweSize", TitleNumber<&CCControlSpriteButton::setTitleShadoweSize>},
+                   {"setTitleShadowOpacity", TitleNumber<&CCControlSpriteButton::setTitleShadowOpacity>}});
+    RegisterClass(L, "PushButton", "CCControlSpriteButton",
+                  {{"create", w_PushButton_create}, {"setBackgroundForState", w_PushButton_setBackgroundForState}});
     RegisterClass(L, "CCControlCheckButton", "CCControlSpriteButton", {{"create", w_CCControlCheckButton_create}});
     RegisterClass(L, "CCControlRadioButton", "CCControlCheckButton",
                   {{"create", w_CCControlRadioButton_create},

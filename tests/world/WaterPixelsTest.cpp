@@ -98,3 +98,25 @@ TEST_F(WaterPixelTest, TheEffectsAlphaIsClampedBeforeItScalesTheWater) {
 }
 
 }  // namespace
+namespace {
+
+// Culled like any group-32 node, every blended quarter of a wide area in view is drawn.
+TEST_F(WaterPixelTest, EveryQuarterOfAWideAreaInViewIsDrawn) {
+    manager->InitWaterPath("/res/water", "/res/water/mask.png", 32, 32);
+    manager->UpdateSenceInfo(640, 640);
+    scene->getCamera()->setEye(320, 320, eng::FrameDriver::kEyeDistance);
+    scene->getCamera()->setCenter(320, 320, 0);
+    ASSERT_TRUE(manager->CreateWaterEffect(scene, "pond", 1));
+    for (int x = 0; x < 20; ++x)
+        for (int y = 0; y < 20; ++y) manager->AddWaterElement(scene, "pond", x, y);
+    Frame();
+    Frame();
+    const std::vector<uint8_t> frame = Pixels();
+    int lit = 0;
+    for (int qx = 0; qx < 40; ++qx)
+        for (int qy = 0; qy < 40; ++qy)
+            if (At(frame, 160 + qx * 16 + 8, qy * 16 + 8).b > 0) ++lit;
+    EXPECT_EQ(lit, 1600);
+}
+
+}  // namespace
