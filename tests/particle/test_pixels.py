@@ -27,6 +27,7 @@ SCRIPT = """\
 n = 0
 function Start()
     CCParticleDataManager:SharedParticleDataMgr():SetTextureRootPath("res/effect/texture")
+    CCParticleDataManager:SharedParticleDataMgr():SetMeshRootPath("res/model")
     --[[start]]
 end
 function Update(now, elapse)
@@ -58,10 +59,45 @@ GAME = """\
 
 RED = (255, 0, 0, 255)
 
+# A 32 x 32 quad centred on its origin (position, texture coordinate), every
+# vertex bound to bone 0, whose "action" animation moves it by 40 in x.
+QUAD_MESH = """mesh
+submesh
+element 0 2 1
+element 0 1 7
+vertex 0 -16 -16 0 0 1
+vertex 0 16 -16 0 1 1
+vertex 0 -16 16 0 0 0
+vertex 0 16 16 0 1 0
+tri 0 1 2
+tri 2 1 3
+weight 0 0 1
+weight 1 0 1
+weight 2 0 1
+weight 3 0 1
+link quad.skeleton
+"""
+
+QUAD_SKELETON = """skeleton
+bone 0 0 0 0 0 0 0 1 1 1 1
+animation action 1
+track 0
+key 0 0 0 0 1 40 0 0 1 1 1
+"""
+
+ENTITY = """<ParticleSystem is_cycle="true"><Technique><particle_quota>1</particle_quota>
+<default_width>32</default_width><default_height>32</default_height><default_depth>32</default_depth>
+<render type="Entity"><mesh_name>quad.mesh</mesh_name><texture_name>red.csprite</texture_name>
+<anim_loop>true</anim_loop></render>
+<Emitter type="Point"><force_emit>true</force_emit><live_forever>true</live_forever>
+<emission_rate>10</emission_rate><velocity>fixed:0</velocity><all_xyz>fixed:32</all_xyz><width>fixed:32</width>
+<height>fixed:32</height><depth>fixed:32</depth><emitter_color>1 1 1 1</emitter_color></Emitter></Technique></ParticleSystem>"""
+
 
 class BillboardPixels(hostlib.HostCase):
-    def capture(self, start, mat=0, power="0", colour="1 1 1 1"):
-        world = self.world(main=SCRIPT.replace("--[[start]]", start))
+    def capture(self, start, mat=0, power="0", colour="1 1 1 1", effect=EFFECT, frame=CAPTURE_FRAME):
+        world = self.world(main=SCRIPT.replace("--[[start]]", start).replace("%d then" % LAST_FRAME,
+                                                                             "%d then" % (frame + 2)))
         folder = world.path("sprite")
         os.makedirs(folder)
         with open(os.path.join(folder, "red.png"), "wb") as f:
@@ -72,9 +108,16 @@ class BillboardPixels(hostlib.HostCase):
         os.makedirs(textures)
         built = spritelib.tool("build", os.path.join(textures, "red.csprite"), os.path.join(folder, "m.json"))
         self.assertEqual(built.returncode, 0, built.stderr)
-        world.write(world.root, "res/effect/script/fx.xml", EFFECT % {"mat": mat, "power": power, "colour": colour})
+        world.write(world.root, "res/effect/script/fx.xml", effect % {"mat": mat, "power": power, "colour": colour})
+        models = os.path.join(world.root, "res/model")
+        os.makedirs(models)
+        for name, text in (("quad.mesh", QUAD_MESH), ("quad.skeleton", QUAD_SKELETON)):
+            description = world.write(world.base, name + ".txt", text)
+            built = subprocess.run([os.path.join(spritelib.BIN, "meshtool"), "build", description,
+                                    os.path.join(models, name)], capture_output=True, text=True)
+            self.assertEqual(built.returncode, 0, built.stderr)
         png = world.path("frame.png")
-        run = world.run("--size", "960x640", "--capture", "%d:%s" % (CAPTURE_FRAME, png), step=20)
+        run = world.run("--size", "960x640", "--capture", "%d:%s" % (frame, png), step=20)
         self.assertCleanRun(run)
         self.assertEqual(run.texts("Error"), [], run.describe())
         return run, hostlib.read_png(png)[2]
@@ -104,6 +147,12 @@ class BillboardPixels(hostlib.HostCase):
             with self.subTest(mat=mat, power=power):
                 _, rows = self.capture(PLAIN, mat, power, "1 0 0 0.5")
                 self.assertSquare(rows, 184, 324, expected)
+
+    def test_a_mesh_particle_is_drawn_where_its_skeleton_moves_it(self):
+        # Captured after 3 s, once the mesh, its skeleton and the texture have loaded.
+        _, rows = self.capture(PLAIN, effect=ENTITY, frame=hostlib.START_BY_FRAME + 150)
+        self.assertSquare(rows, 224, 324, (255, 0, 0))
+        self.assertEqual(rows[340][200][:3], (64, 64, 64), "the rest position stays uncovered")
 
 
 if __name__ == "__main__":
