@@ -4,6 +4,7 @@ the answer byte-exact at the server, scene-wrapped messages and the server's clo
 import os
 import struct
 import sys
+import threading
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -72,17 +73,22 @@ class ConversationTest(netlib.NetCase):
     def test_a_whole_conversation(self):
         server = self.server()
         got = {}
+        # Both connections stay open until each has had its answer, so the client
+        # holds them at once (a closed connection's id may be given out again).
+        async_answered = threading.Event()
 
         def sync_peer(peer):
             peer.send(frame(message(10, fields_body() + fields_body())))
             got["answer"] = peer.recv_frame()
             peer.send(frame(scene_message(SCENE_TYPE, 42, 12, le32(7))))
             got["ack"] = peer.recv_frame()
+            async_answered.wait(20)
             peer.close()
 
         def async_peer(peer):
             peer.send(frame(message(13, b"async hello".ljust(16, b"\0"))))
             got["async"] = peer.recv_frame()
+            async_answered.set()
             peer.close()
 
         server.serve(sync_peer, async_peer)
