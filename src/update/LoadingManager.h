@@ -47,11 +47,6 @@ public:
     static constexpr int kInFlightWaiting = 5;
     static constexpr int kInFlightInGame = 2;
     static constexpr int kDownloadThreads = 5;
-    // While the loading screen waits, the limit equals the download threads, so
-    // the threads themselves keep transfers within it; requests queued ahead of
-    // them let a thread that finishes go straight on to the next file instead of
-    // idling until the main thread has been told and issues again next frame.
-    static constexpr int kQueuedAheadWaiting = 250;
     static constexpr unsigned short kVersionListPriority = 65500;
 
     // The counters of one run.
@@ -151,9 +146,6 @@ public:
     const std::vector<LoadingFileInfo>& GetDownloadList() const { return downloads_; }
     bool IsWifiAtStart() const { return wifi_; }
     int GetInFlightLimit() const { return in_flight_limit_; }
-    // Requests handed to the service at once: the limit, plus those queued
-    // behind the download threads while the limit is the thread count.
-    int GetIssueWindow() const;
     // The required size with Wi-Fi at start, else the total size (KiB).
     double GetProgressTotalKb() const;
     const MobileConfig& GetMobileConfig() const { return mobile_; }

@@ -184,8 +184,7 @@ void CCLoadingManager::IssueDownloads() {
     // the player's choice is also the consent to download in the background.
     if (state_ == LoadingState::kMustLoadinSuccess && listener_) return;
     ResService* service = ResService::sharedResService();
-    const int window = GetIssueWindow();
-    while (counters_.in_flight < window && counters_.next_index < downloads_.size()) {
+    while (counters_.in_flight < in_flight_limit_ && counters_.next_index < downloads_.size()) {
         const LoadingFileInfo& file = downloads_[counters_.next_index];
         // Required files first: optional ones wait until the game may be entered.
         if (state_ == LoadingState::kDownloadingRequired && file.priority != 0) break;
@@ -199,13 +198,6 @@ void CCLoadingManager::IssueDownloads() {
         Track(service->RequestAsyncLoad(file.path.c_str(), listener, priority, RES_REQUEST_PACK_OR_HTTP,
                                         RES_HTTP_RETRY_6, file.md5));
     }
-}
-
-int CCLoadingManager::GetIssueWindow() const {
-    // Only while the threads themselves hold transfers within the limit.
-    const int threads = ResService::sharedResService()->EnabledHttpThreads();
-    if (threads == 0 || threads > in_flight_limit_) return in_flight_limit_;
-    return in_flight_limit_ + kQueuedAheadWaiting;
 }
 
 void CCLoadingManager::OnDiffFileFinish(int priority, ResLoadInfo& info) {

@@ -153,38 +153,5 @@ TEST_F(LoadingFlowTest, OfferedApplicationUpdateDoesNotStopTheFlow) {
     EXPECT_EQ(dialogs[0].url, "http://store/app");
 }
 
-// While the loading screen waits, files are queued ahead of the download
-// threads (which keep transfers to their own number), so a frame is not limited
-// to the few files delivered in it; once the game is entered, at most two
-// optional downloads are outstanding, as before.
-TEST_F(LoadingFlowTest, RequiredFilesQueueAheadOfTheThreadsAndInGameTwoAtMost) {
-    std::vector<Published> files;
-    for (int i = 0; i < 40; ++i)
-        files.push_back({"/assets/media/req" + std::to_string(i) + ".png", std::string(500 + i, 'r'), 1, 0});
-    for (int i = 0; i < 6; ++i)
-        files.push_back({"/assets/media/opt" + std::to_string(i) + ".png", std::string(300 + i, 'o'), 1, 3});
-    PutConfig();
-    Publish(1, files);
-    Launch();
-    int most_waiting = 0, most_in_game = 0;
-    ASSERT_TRUE(RunUntil([&] {
-        const int in_flight = Manager()->GetCounters().in_flight;
-        if (Manager()->GetLoadingState() == LoadingState::kDownloadingRequired)
-            most_waiting = std::max(most_waiting, in_flight);
-        else if (Manager()->GetLoadingState() == LoadingState::kMustLoadinSuccess)
-            most_in_game = std::max(most_in_game, in_flight);
-        return Manager()->GetLoadingState() == LoadingState::kLoadingSuccess;
-    }));
-    EXPECT_GT(most_waiting, CCLoadingManager::kInFlightWaiting);
-    EXPECT_LE(most_waiting, CCLoadingManager::kInFlightWaiting + CCLoadingManager::kQueuedAheadWaiting);
-    EXPECT_GE(most_in_game, 1);
-    EXPECT_LE(most_in_game, CCLoadingManager::kInFlightInGame);
-    for (const Published& file : files) {
-        int remote = 0, local = 0;
-        ASSERT_TRUE(service_->QueryFileVersion(file.path, remote, local)) << file.path;
-        EXPECT_EQ(local, 1) << file.path;
-    }
-}
-
 }  // namespace
 }  // namespace loadtest

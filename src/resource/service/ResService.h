@@ -130,8 +130,6 @@ public:
     // Enables the first count download threads and disables the rest.
     void ReSetHttpThreadNums(int count) override;
     bool IsHttpThreadRunning() const;
-    // Download threads that take work: the most transfers running at once.
-    int EnabledHttpThreads() const;
     bool IsHttpProprityThreadRunning() const;
     // Forgets every pack's fired version information and the difference sources.
     void StopResourceLoad();

@@ -245,13 +245,6 @@ bool ResService::IsHttpThreadRunning() const {
     return impl_->http_running;
 }
 
-int ResService::EnabledHttpThreads() const {
-    int count = 0;
-    for (const auto& data : impl_->http_threads)
-        if (data->enabled) ++count;
-    return count;
-}
-
 bool ResService::IsHttpProprityThreadRunning() const {
     return impl_->fallback_running;
 }
