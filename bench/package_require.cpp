@@ -72,6 +72,27 @@ private:
     std::string base_;
 };
 
+// Script that makes the module names once and defines __require_all, which
+// requires every module afresh, so the timed loop measures require alone.
+std::string RequireAllScript() {
+    return "__NAMES = {} for i = 0, " + std::to_string(kModules - 1) +
+           " do __NAMES[i + 1] = 'bench.group' .. (i % 10) .. '.module' .. i end "
+           "function __require_all() local loaded = package.loaded "
+           "for i, n in ipairs(__NAMES) do loaded[n] = nil require(n) end end";
+}
+
+// Times __require_all, then tears the script host down.
+void TimeRequireAll(benchmark::State& state, ScriptHost* host) {
+    for (auto _ : state) {
+        if (host->CallFunctionDirectly("__require_all", "") != 0) {
+            state.SkipWithError("require failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kModules);
+    ScriptHost::DestroySingleton();
+}
+
 // onlyPackageLoader drops the standard file searchers (which first look for a
 // loose file of the same name), to show what the package loader itself costs.
 void RequirePackaged500(benchmark::State& state, bool onlyPackageLoader) {
@@ -88,21 +109,10 @@ void RequirePackaged500(benchmark::State& state, bool onlyPackageLoader) {
         state.SkipWithError("FirstLoader failed");
         return;
     }
-    // The names are made once, so the loop measures require alone.
-    std::string code = "__NAMES = {} for i = 0, " + std::to_string(kModules - 1) +
-                       " do __NAMES[i + 1] = 'bench.group' .. (i % 10) .. '.module' .. i end "
-                       "function __require_all() local loaded = package.loaded "
-                       "for i, n in ipairs(__NAMES) do loaded[n] = nil require(n) end end";
+    std::string code = RequireAllScript();
     if (onlyPackageLoader) code += " package.loaders = { package.loaders[1], package.loaders[#package.loaders] }";
     host->executeString(code.c_str());
-    for (auto _ : state) {
-        if (host->CallFunctionDirectly("__require_all", "") != 0) {
-            state.SkipWithError("require failed");
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kModules);
-    ScriptHost::DestroySingleton();
+    TimeRequireAll(state, host);
 }
 
 void BM_RequirePackaged500(benchmark::State& state) { RequirePackaged500(state, false); }
@@ -126,19 +136,9 @@ void BM_RequireLoose500(benchmark::State& state) {
         state.SkipWithError("FirstLoader failed");
         return;
     }
-    std::string code = "__NAMES = {} for i = 0, " + std::to_string(kModules - 1) +
-                       " do __NAMES[i + 1] = 'bench.group' .. (i % 10) .. '.module' .. i end "
-                       "function __require_all() local loaded = package.loaded "
-                       "for i, n in ipairs(__NAMES) do loaded[n] = nil require(n) end end";
+    std::string code = RequireAllScript();
     host->executeString(code.c_str());
-    for (auto _ : state) {
-        if (host->CallFunctionDirectly("__require_all", "") != 0) {
-            state.SkipWithError("require failed");
-            break;
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kModules);
-    ScriptHost::DestroySingleton();
+    TimeRequireAll(state, host);
 }
 BENCHMARK(BM_RequireLoose500)->Unit(benchmark::kMillisecond);
 
